@@ -86,9 +86,8 @@ std::string DevHostEnginesTest::goneEngines() const {
 
 void DevHostEnginesTest::startConference(const std::string& name, EncodableMap conferenceInfo,
                                          EncodableMap extra) {
-  EncodableMap params{{"conf_name", name},
-                      {"conf_info", std::move(conferenceInfo)},
-                      {"members", EncodableList{}}};
+  EncodableMap params{
+      {"conf_name", name}, {"conf_info", std::move(conferenceInfo)}, {"members", EncodableList{}}};
   for (auto& [key, value] : extra) params[key] = std::move(value);
   main_->deliver("main_engine_start_conference", EncodableValue(std::move(params)), "en");
 }

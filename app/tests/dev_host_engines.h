@@ -42,7 +42,8 @@ struct HostPieces {
   // The meeting's events (with the conference states heard), the session's
   // services, the RTC stand-in and the main meeting engine.
   bool meeting = true;
-  // The tool bar's events, without the share-screen message.
+  // The tool bar's events; the screen being shared never blocks the main
+  // window ("isShareScreenMsg" answers false).
   bool toolBar = false;
   bool meetingWindowCommands = false;
   bool multiWindow = false;

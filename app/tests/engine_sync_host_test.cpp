@@ -48,8 +48,7 @@ class EngineSyncHostTest : public testing::DevHostEnginesTest {
  protected:
   // With the multi-window service: the main engine sizes its window before
   // it shows its page.
-  EngineSyncHostTest()
-      : DevHostEnginesTest({.meetingWindowCommands = true, .multiWindow = true}) {}
+  EngineSyncHostTest() : DevHostEnginesTest({.meetingWindowCommands = true, .multiWindow = true}) {}
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DevHostEnginesTest::SetUp());
     api_->setEventHandler("conf_open_chat", [this](EngineId engine, const Front2NAMessage& m,

@@ -28,8 +28,7 @@ using Json = nlohmann::ordered_json;
 class MainWindowFramesHostTest : public testing::DevHostEnginesTest {
  protected:
   MainWindowFramesHostTest()
-      : DevHostEnginesTest(
-            {.toolBar = true, .meetingWindowCommands = true, .multiWindow = true}) {}
+      : DevHostEnginesTest({.toolBar = true, .meetingWindowCommands = true, .multiWindow = true}) {}
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DevHostEnginesTest::SetUp());
     windows_->addMeetingCommandObserver(

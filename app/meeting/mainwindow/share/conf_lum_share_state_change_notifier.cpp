@@ -14,10 +14,14 @@
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Every command of the meeting channel passes this log, a join by PIN too.
+std::string logged(const Json& json) { return redactedJson(bounded_json::dump(json)); }
 
 }  // namespace
 
@@ -71,21 +75,21 @@ void ConfLumShareStateChangeNotifier::toFrontCommand(const std::string& command,
                                                      const channels::EncodableValue& params) {
   const Json json = fromEncodable(params);
   if (command == "updateLumShareButtonStateCallback") {
-    log("updateLumShareButtonStateCallback" + bounded_json::dump(json), true);
+    log("updateLumShareButtonStateCallback" + logged(json), true);
     if (!json.is_null()) _processButtonState(json);
   } else if (command == "updateAuthoNotifyCallback") {
     engine::detach(_onAuthNoticeChange());
   } else if (command == "updateNotifyWindowStateCallback" && !json.is_null()) {
     updateNotifyWindowState(json);
   }
-  log("toFrontCommand command " + command + "== " + bounded_json::dump(json));
+  log("toFrontCommand command " + command + "== " + logged(json));
 }
 
 void ConfLumShareStateChangeNotifier::_processButtonState(const Json& params) {
   if (!params.is_object()) throw MeetingTypeError("lum share button state: not a map");
   auto button = params.find("button");
   if (button == params.end() || !button->is_number_integer()) return;
-  log("process button state " + bounded_json::dump(params));
+  log("process button state " + logged(params));
   const LUMShareButtonState state = LUMShareButtonState::fromJson(params);
   if (state.button == LUMShareButton::lUMShareButtonFollow) {
     setLumShareFollowEnable(state.enable);

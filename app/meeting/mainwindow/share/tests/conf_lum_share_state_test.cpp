@@ -254,6 +254,19 @@ TEST_F(ConfLumShareStateTest, PageActionsGoToTheHost) {
   EXPECT_TRUE(logged("more menu refreshPage"));
 }
 
+TEST_F(ConfLumShareStateTest, CommandsAreLoggedWithTheirSecretsMasked) {
+  // Every command of the meeting channel passes the notifier's log, a join
+  // by PIN too.
+  command("main_engine_join_meeting_by_pin",
+          Json{{"pin", "123456789"}, {"conf_info", {{"pin", "123456789"}}}});
+  EXPECT_TRUE(logged("toFrontCommand command main_engine_join_meeting_by_pin"));
+  EXPECT_FALSE(logged("123456789"));
+  command("updateLumShareButtonStateCallback",
+          Json{{"button", 1}, {"enable", true}, {"token", "t-123"}});
+  EXPECT_TRUE(lum->lumShareFollowEnable());
+  EXPECT_FALSE(logged("t-123"));
+}
+
 TEST(ShareRecordsTest, JsonForms) {
   EXPECT_EQ(LUMShareButtonState::fromJson(Json{{"button", 1}, {"enable", true}}),
             (LUMShareButtonState{LUMShareButton::lUMShareButtonFollow, true}));

@@ -129,17 +129,8 @@ TEST_F(ClientVersionTest, TheSmartRecordingsLiveStreamNamesTheClientsVersion) {
 TEST_F(ClientVersionTest, TheLiveShareUserAgentNamesTheClientsVersion) {
   const service::LiveShowWebRoutes& liveShow = session_->liveShowWeb();
   session_->publishServiceKeys(config_);
-  const EngineId id = host_->openWindow("/PromptPanel", "en");
-  ASSERT_TRUE(
-      waitUntil([&] { return windows_->shownPages().count(id) || gone_.count(id); }, 20000));
   bool answered = false;
-  api_->toFrontMessage(
-      id,
-      NA2FrontMessage{
-          "share_live_config_info_to_chat",
-          R"({"liveId":"L1","liveUrl":"https://live/L1","subject":"All hands",)"
-          R"("isAutoShare":"1","sharedUser":[{"chatId":5,"chatType":2,"chatName":"Team"}]})"},
-      [&](const EncodableValue&) { answered = true; });
+  ASSERT_NO_FATAL_FAILURE(shareLiveToChat(answered));
   const auto* share = awaitRequest(service::LiveShowWebRoutes::kShowsPath, "share_live");
   ASSERT_NE(share, nullptr) << "no share" << goneEngines();
   const Json body = bodyOf(*share);

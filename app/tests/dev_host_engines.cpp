@@ -101,4 +101,17 @@ std::optional<EncodableValue> DevHostEnginesTest::toFront(EngineId id, const std
   return answer;
 }
 
+void DevHostEnginesTest::shareLiveToChat(bool& answered) {
+  const EngineId id = host_->openWindow("/PromptPanel", "en");
+  ASSERT_TRUE(engine::testing::waitUntil(
+      [&] { return windows_->shownPages().count(id) || gone_.count(id); }, 20000));
+  api_->toFrontMessage(
+      id,
+      NA2FrontMessage{
+          "share_live_config_info_to_chat",
+          R"({"liveId":"L1","liveUrl":"https://live/L1","subject":"All hands",)"
+          R"("isAutoShare":"1","sharedUser":[{"chatId":5,"chatType":2,"chatName":"Team"}]})"},
+      [&answered](const EncodableValue&) { answered = true; });
+}
+
 }  // namespace devhost::testing

@@ -76,6 +76,11 @@ class DevHostEnginesTest : public ::testing::Test {
   std::optional<channels::EncodableValue> toFront(EngineId id, const std::string& event,
                                                   std::optional<std::string> params = {});
 
+  // Opens a page that shares a live broadcast's link (L1, "All hands") to
+  // one chat, as the host asks it to, once the page shows; `answered` turns
+  // true when the engine answers the host. Returns at once after the send.
+  void shareLiveToChat(bool& answered);
+
   QTemporaryDir data_;  // the host's data is in its "data" folder
   service::DynamicConfig config_;
   std::unique_ptr<DevHost> host_;

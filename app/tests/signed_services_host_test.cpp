@@ -62,17 +62,8 @@ TEST_F(SignedServicesHostTest, TheSmartRecordingGetsItsLiveStreamAndTheMeetingRe
 // A live broadcast's link shared to a chat: the service takes the signed
 // share and the engine answers the host.
 TEST_F(SignedServicesHostTest, TheLiveShareIsTakenBesideTheRecordingsLiveStream) {
-  const EngineId id = host_->openWindow("/PromptPanel", "en");
-  ASSERT_TRUE(
-      waitUntil([&] { return windows_->shownPages().count(id) || gone_.count(id); }, 20000));
   bool answered = false;
-  api_->toFrontMessage(
-      id,
-      NA2FrontMessage{
-          "share_live_config_info_to_chat",
-          R"({"liveId":"L1","liveUrl":"https://live/L1","subject":"All hands",)"
-          R"("isAutoShare":"1","sharedUser":[{"chatId":5,"chatType":2,"chatName":"Team"}]})"},
-      [&](const EncodableValue&) { answered = true; });
+  ASSERT_NO_FATAL_FAILURE(shareLiveToChat(answered));
   EXPECT_TRUE(waitUntil([&] { return session_->liveShowWeb().shares().size() == 1; }, 30000))
       << "the service never took the share" << goneEngines();
   EXPECT_EQ(session_->liveShowWeb().shares(), std::vector<std::string>{"L1"});

@@ -283,9 +283,6 @@ class ConfToolBar : public QWidget, public howlingListener {
   void closeInsightGuide();
   void closeSummaryMiniGuide();
   void closeMidWayGuide();
-  // The user closed the knowledge-share guide or started the share from it:
-  // it stays away for this bar.
-  bool lumShareGuideClosed_ = false;
   // A button was built or rebuilt: its key and its guide follow.
   void buttonBuilt(ConfButton button, QWidget* view);
   void watchSpeaking(const std::shared_ptr<ConferenceMember>& self);

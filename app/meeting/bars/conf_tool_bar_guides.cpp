@@ -145,16 +145,16 @@ void ConfToolBar::_openSetingPannel() {
 }
 
 QCoro::Task<void> ConfToolBar::_showStartLumshareGuide(bool sizeChange) {
-  if (!state_->startLumshareGuide() || lumShareGuideClosed_) co_return;
+  if (!state_->startLumshareGuide()) co_return;
   const std::weak_ptr<bool> alive = alive_;
   co_await engine::delay(kGuideDelayMs);
-  if (alive.expired() || hiddenByStyle_ || !state_->startLumshareGuide() || lumShareGuideClosed_)
-    co_return;
+  if (alive.expired() || hiddenByStyle_) co_return;
+  // Offered while the holder offers it: a guide the user closed comes again
+  // with the share button's next build.
   if (!lumShareGuide_ || !lumShareGuide_->isShown()) {
     retire(std::move(lumShareGuide_));
     lumShareGuide_ = std::make_unique<ConfStartLumShareGuide>(
         this, window_.mainContent ? window_.mainContent() : nullptr);
-    lumShareGuide_->dismissCallback = [this] { lumShareGuideClosed_ = true; };
     lumShareGuide_->show(std::nullopt, shareKey_);
   } else if (sizeChange) {
     lumShareGuide_->updateParentSize(this);

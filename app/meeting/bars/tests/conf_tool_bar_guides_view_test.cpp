@@ -21,6 +21,7 @@
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/testing/await_task.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace toolbar_testing {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(ConfToolBarGuidesViewTest, SettingUpFromTheGuideReportsOpensTheAudioTabAn
   EXPECT_EQ(store.at("ReductionGuideShowed:10001"), EncodableValue(true));
 }
 
-TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndStaysClosed) {
+TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndFollowsTheShareButton) {
   auto conference = current(ConfClientStatus::onGoing);
   auto content = ConfMainContentStateChangeNotifier::create();
   ConfToolBarWindow peers;
@@ -217,13 +218,48 @@ TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndSt
   guide = view->lumShareGuide();
   ASSERT_TRUE(guide && guide->isShown());
 
-  // Closed by the user, it stays away though the share button is built again.
-  QWidget* close = guide->entry()->findChild<QWidget*>("ConfStartLumShareClose");
-  ASSERT_NE(close, nullptr);
-  click(close);
+  content->dispose();
+}
+
+// The user closes the guide in the meeting window: while the holder still
+// offers it, the share button's next build brings it again, 50 ms later.
+TEST_F(ConfToolBarGuidesViewTest, AClosedKnowledgeShareGuideComesAgainWhileOffered) {
+  auto conference = current(ConfClientStatus::onGoing);
+  offerDocument(*conference);
+  auto content = ConfMainContentStateChangeNotifier::create();
+  QWidget frame;
+  frame.resize(1000, 400);
+  ConfToolBarWindow peers;
+  peers.mainContent = [content] { return content; };
+  auto* view = new ConfToolBar(bar, peers, &frame);
+  view->setGeometry(0, 400 - ConfToolBar::kHeight, 1000, ConfToolBar::kHeight);
+  frame.show();
   clock.runUntilIdle();
-  EXPECT_FALSE(view->lumShareGuide() && view->lumShareGuide()->isShown());
+  window_events::Pointer pointer(frame);
+  const auto closeShown = [&] {
+    ConfStartLumShareGuide* guide = view->lumShareGuide();
+    ASSERT_TRUE(guide && guide->isShown());
+    QWidget* close = guide->entry()->findChild<QWidget*>("ConfStartLumShareClose");
+    ASSERT_NE(close, nullptr);
+    pointer.click(*close);
+    clock.runUntilIdle();
+    EXPECT_FALSE(view->lumShareGuide() && view->lumShareGuide()->isShown());
+  };
+  closeShown();
+
   bar->setSelectShareArrow(true);
+  clock.advance(0);
+  clock.advance(ConfToolBar::kGuideDelayMs - 1);
+  EXPECT_FALSE(view->lumShareGuide() && view->lumShareGuide()->isShown());
+  clock.advance(1);
+  ConfStartLumShareGuide* again = view->lumShareGuide();
+  ASSERT_TRUE(again && again->isShown());
+  EXPECT_EQ(again->showRect(), windowRect(view->buttonView(ConfButton::share)));
+
+  // No longer offered: the next build brings none.
+  closeShown();
+  bar->setStartLumshareGuide(false);
+  bar->setSelectShareArrow(false);
   clock.runUntilIdle();
   EXPECT_FALSE(view->lumShareGuide() && view->lumShareGuide()->isShown());
   content->dispose();

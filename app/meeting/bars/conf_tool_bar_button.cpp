@@ -120,8 +120,11 @@ void _ConfToolBarButtonState::build() {
   }
   for (const ChildBuilder& builder : widget_.children) {
     QWidget* child = builder(this);
-    child->adjustSize();
-    child->move((kWidth - child->width()) / 2, (kHeight - child->height()) / 2);
+    // A view its builder placed (a badge at a corner) stays there; the
+    // others are centred.
+    if (!child->testAttribute(Qt::WA_Resized)) child->adjustSize();
+    if (!child->testAttribute(Qt::WA_Moved))
+      child->move((kWidth - child->width()) / 2, (kHeight - child->height()) / 2);
     child->show();
     children_.push_back(child);
   }

@@ -104,6 +104,40 @@ TEST_F(ToolBarButtonTest, TheLabelIsNeverCut) {
   }
 }
 
+// What the owner lays over the button keeps the place it was given; only
+// what it gave no place is centred.
+TEST_F(ToolBarButtonTest, LaidOverViewsKeepTheirPlaceAndTheRestAreCentred) {
+  auto solid = [](QColor colour, std::optional<QPoint> at) -> ChildBuilder {
+    return [=](QWidget* parent) {
+      auto* view = new QWidget(parent);
+      view->setAutoFillBackground(true);
+      QPalette palette = view->palette();
+      palette.setColor(QPalette::Window, colour);
+      view->setPalette(palette);
+      view->setFixedSize(6, 6);
+      if (at) view->move(*at);
+      return view;
+    };
+  };
+  ConfToolBarButton b;
+  b.normalImage = b.hoverImage = b.pressedImage = "mic_n";
+  b.label = "Chat";
+  b.children = {solid(Qt::red, QPoint(66 - 13 - 6, 4)), solid(Qt::blue, std::nullopt)};
+  std::unique_ptr<_ConfToolBarButtonState> view(b.createState());
+  view->show();
+  const QImage picture = view->grab().toImage();
+  ASSERT_EQ(picture.size(), QSize(66, 52));
+  // The placed one at top 4, right 13.
+  EXPECT_EQ(QColor(picture.pixel(47, 4)), QColor(Qt::red));
+  EXPECT_EQ(QColor(picture.pixel(52, 9)), QColor(Qt::red));
+  EXPECT_NE(QColor(picture.pixel(46, 4)), QColor(Qt::red));
+  EXPECT_NE(QColor(picture.pixel(53, 9)), QColor(Qt::red));
+  // The other one in the middle.
+  EXPECT_EQ(QColor(picture.pixel(30, 23)), QColor(Qt::blue));
+  EXPECT_EQ(QColor(picture.pixel(35, 28)), QColor(Qt::blue));
+  EXPECT_NE(QColor(picture.pixel(29, 23)), QColor(Qt::blue));
+}
+
 TEST_F(ToolBarButtonTest, TheArrowTakesItsPressAndReportsTheWholeButton) {
   auto b = button(true, false, MoreArr::up);
   ASSERT_NE(b->arrow(), nullptr);

@@ -58,7 +58,7 @@ class ConfRezizOdiviStateChangeNotifier
 
   // ---- fields ------------------------------------------------------------------------
   // Shape recognition of hand-drawn strokes is on.
-  bool recognizeGraphEnabled = false;
+  bool allowRecognize = false;
   bool viewEditable = true;
   // Marking is offered to the user (the mark button of the share bar).
   bool annotationEnable = true;

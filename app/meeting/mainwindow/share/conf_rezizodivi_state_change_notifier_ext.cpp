@@ -53,7 +53,7 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_startRezizOdiviSuccess() {
   const bool recognize =
       (co_await KeyValuePreferences().getBool(kRecognizeGraphKey)).value_or(true);
   if (isDisposed()) co_return;
-  recognizeGraphEnabled = recognize;
+  allowRecognize = recognize;
   if (auto data = rezizodiviData()) data->recognize = recognize;
   auto& wrapper = ZelkRezizOdiviWrapper::instance();
   wrapper.toggleGraphRecognizer(recognize);
@@ -157,7 +157,7 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::changeRecognizeState(bool a
   if (!co_await std::move(stored)) log("changeRecognizeState: the choice was not stored", true);
   if (isDisposed()) co_return;
   ZelkRezizOdiviWrapper::instance().toggleGraphRecognizer(allow);
-  recognizeGraphEnabled = allow;
+  allowRecognize = allow;
   if (auto data = rezizodiviData()) data->recognize = allow;
   toolWindow().updateRezizodiviState();
 }

@@ -142,7 +142,7 @@ TEST_F(ConfRezizOdiviStateTest, StartSuccessDecidesTheToolWindowByPermission) {
     EXPECT_TRUE(ZelkRezizOdiviWrapper::instance().ongoingElsewhere);
     EXPECT_EQ(toolWindowMethods(), c.methods);
     // Recognition is on while nothing is stored.
-    EXPECT_TRUE(board->recognizeGraphEnabled);
+    EXPECT_TRUE(board->allowRecognize);
     EXPECT_TRUE(data().recognize);
     EXPECT_TRUE(pluginCalled("toggleGraphRecognizer"));
     EXPECT_TRUE(pluginCalled("change nickname"));
@@ -530,7 +530,7 @@ TEST_F(ConfRezizOdiviStateTest, RecognitionIsStoredSwitchedAndPassedOn) {
     EXPECT_EQ(stored[0].method, "set");
     EXPECT_EQ(stored[0].arguments,
               Value(channels::EncodableList{Value("EnabledSmartRecognizeGraph"), Value(allow)}));
-    EXPECT_EQ(board->recognizeGraphEnabled, allow);
+    EXPECT_EQ(board->allowRecognize, allow);
     EXPECT_EQ(data().recognize, allow);
     ASSERT_EQ(rtcCount("toggleGraphRecognizer"), 1);
     EXPECT_TRUE(pluginCalled(std::string("\"enable\":") + (allow ? "true" : "false")))
@@ -545,7 +545,7 @@ TEST_F(ConfRezizOdiviStateTest, RecognitionIsStoredSwitchedAndPassedOn) {
   });
   host.rtcCalls.clear();
   EXPECT_ANY_THROW(run(board->changeRecognizeState(false)));
-  EXPECT_TRUE(board->recognizeGraphEnabled);
+  EXPECT_TRUE(board->allowRecognize);
   EXPECT_EQ(rtcCount("toggleGraphRecognizer"), 0);
 }
 

@@ -163,9 +163,9 @@ TEST_F(WindowEngineCommandsTest, BarrageBoardAndKnowledgeShareTakeTheMenusComman
     return engine::testing::ScriptedHost::MethodReply::success();
   });
   deliver("allow_recognize", Json{{"allow", false}});
-  EXPECT_FALSE(board->recognizeGraphEnabled);
+  EXPECT_FALSE(board->allowRecognize);
   deliver("allow_recognize");
-  EXPECT_TRUE(board->recognizeGraphEnabled);
+  EXPECT_TRUE(board->allowRecognize);
 
   deliver("refresh_lumshare_page");
   deliver("back_lumshare_page");

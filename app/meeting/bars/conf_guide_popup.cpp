@@ -15,6 +15,7 @@
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/native_lottie.h"
 #include "app/shell/controls/pointer_region.h"
+#include "app/shell/controls/tap_slop.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -72,12 +73,20 @@ class GuideLayer : public QWidget {
       painter.restore();
     }
   }
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  // Every press is taken, so the views behind never see it; a tap is the
+  // main button's press that stays near where it went down.
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (event->button() == Qt::LeftButton) tap_.press(event->globalPosition());
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    event->accept();
+    tap_.move(event->globalPosition());
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
     event->accept();
-    // A tap is the main button's; the others are taken and do nothing.
     if (event->button() != Qt::LeftButton) return;
-    if (onTap_ && rect().contains(event->position().toPoint())) onTap_();
+    if (tap_.release(event->globalPosition()) == TapSlop::Release::tap && onTap_) onTap_();
   }
 
  private:
@@ -87,6 +96,7 @@ class GuideLayer : public QWidget {
   std::vector<QColor> colors_;
   double radius_;
   std::function<void()> onTap_;
+  TapSlop tap_;
 };
 
 class CloseIcon : public PointerRegion {

@@ -122,6 +122,38 @@ TEST_F(ConfToolBarGuidesViewTest, TheNoiseReductionGuideComesOnceAndFollowsTheMi
   EXPECT_EQ(view->noiseReductionGuide(), nullptr);
 }
 
+// The guide takes every press on the window; only a tap closes it: a press
+// dragged away across the window does not, one that barely moves does.
+TEST_F(ConfToolBarGuidesViewTest, OnlyATapOnTheWindowClosesTheNoiseReductionGuide) {
+  current(ConfClientStatus::onGoing);
+  VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"guide_show_num", 1}};
+  auto view = makeBar(1440);
+  ConfGuideNoiseReduction* guide = view->noiseReductionGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+  QWidget* layer = guide->entry();
+  window_events::Pointer pointer(*layer);
+  pointer.drag(*layer, {100, 20}, {400, 30});
+  clock.runUntilIdle();
+  ASSERT_EQ(view->noiseReductionGuide(), guide);
+  EXPECT_TRUE(guide->isShown());
+  EXPECT_FALSE(store.count("ReductionGuideShowed:10001"));
+  // Out past the slop and back to where it went down: no tap either.
+  pointer.move(*layer, {100, 20});
+  pointer.press(*layer, {100, 20});
+  pointer.dragTo(*layer, {100, 20}, {100, 45}, 2);
+  pointer.dragTo(*layer, {100, 45}, {100, 20}, 2);
+  pointer.release(*layer, {100, 20});
+  clock.runUntilIdle();
+  ASSERT_EQ(view->noiseReductionGuide(), guide);
+  // A press that moves a little is still a tap.
+  pointer.press(*layer, {100, 20});
+  pointer.dragTo(*layer, {100, 20}, {110, 24}, 2);
+  pointer.release(*layer, {110, 24});
+  clock.runUntilIdle();
+  EXPECT_EQ(view->noiseReductionGuide(), nullptr);
+  EXPECT_EQ(store.at("ReductionGuideShowed:10001"), EncodableValue(true));
+}
+
 // The window grows in height alone: the bar keeps its width but moves down,
 // and the guide follows its button all the same.
 TEST_F(ConfToolBarGuidesViewTest, AWindowThatChangesHeightOnlyMovesTheGuidesWithTheBar) {

@@ -153,7 +153,8 @@ void ConfToolBar::onStateChanged() {
       });
 }
 
-void ConfToolBar::rebuild() {
+void ConfToolBar::rebuild(bool sizeChange) {
+  sizeRebuild_ = sizeChange;
   shape_ = shapeKey();
   DesktopChannelManager::instance().hideToolTip();
   delete content_;
@@ -171,6 +172,7 @@ void ConfToolBar::rebuild() {
       waiting->move((width() - waiting->width()) / 2, 0);
     }
     content_->show();
+    sizeRebuild_ = false;
     return;
   }
 
@@ -189,6 +191,7 @@ void ConfToolBar::rebuild() {
     left->move(1, 0);
   }
   content_->show();
+  sizeRebuild_ = false;
 }
 
 QWidget* ConfToolBar::row(const std::vector<ConfButton>& buttons, QWidget* parent) {
@@ -363,7 +366,7 @@ void ConfToolBar::paintEvent(QPaintEvent*) {
 
 void ConfToolBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (shapeKey() != shape_) rebuild();
+  if (shapeKey() != shape_) rebuild(true);
 }
 
 void ConfToolBar::didChangeMetrics() {

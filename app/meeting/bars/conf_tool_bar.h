@@ -203,7 +203,9 @@ class ConfToolBar : public QWidget, public howlingListener {
   // What decides which buttons stand where; any other change redraws the
   // buttons in place, keeping their pointer state.
   std::string shapeKey() const;
-  void rebuild();
+  // `sizeChange`: the bar is built anew because its width changed; the
+  // guides over its buttons then only move with them.
+  void rebuild(bool sizeChange = false);
   void refreshButtons();
   // The AI Insights entry, shown or not in its slot.
   void refreshAigcButton();
@@ -249,6 +251,7 @@ class ConfToolBar : public QWidget, public howlingListener {
   QPointer<QWidget> aigcCell_;
   bool frameScheduled_ = false;
   bool hiddenByStyle_ = false;
+  bool sizeRebuild_ = false;
   std::vector<ConfButton> shown_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool howlingBusy_ = false;

@@ -43,8 +43,8 @@ void ConfToolBar::buttonBuilt(ConfButton button, QWidget* view) {
     // A bar hidden by the small or screen-share style shows them once it is back.
     if (isVisible() &&
         state_->confAIInsightGuide().type != ConfSubtitleType::confSubtitleTypeOther)
-      _showAllNoteGuide(state_->confAIInsightGuide());
-    if (isVisible() && state_->confJoinMidWayGuide()) _showMidWayGuide(false);
+      _showAllNoteGuide(state_->confAIInsightGuide(), sizeRebuild_);
+    if (isVisible() && state_->confJoinMidWayGuide()) _showMidWayGuide(sizeRebuild_);
     // The notes are open and nothing new came since they were opened.
     if (state_->selectNote() && !state_->noteGuidePending()) {
       closeNoteGuidePopup();

@@ -62,10 +62,7 @@ void ConfToolBar::_showAIInsightGuide(const ConfAIInsightGuide& shown, bool size
     }
     closeMidWayGuide();
     const bool closedBefore = state_->insightGuideClosed();
-    // A rebuilt button keeps the guide that already tells of this insight.
-    const bool same = insightGuide_ && insightGuide_->insightType() == guide.type &&
-                      insightGuide_->message().toStdString() == guide.text.value_or("");
-    if (insightGuide_ && insightGuide_->isShown() && !closedBefore && (sizeChange || same)) {
+    if (insightGuide_ && insightGuide_->isShown() && !closedBefore && sizeChange) {
       insightGuide_->updatePost(noteKey_);
       return;
     }
@@ -103,8 +100,7 @@ void ConfToolBar::_showConfAISummaryGuideMini(bool sizeChange) {
       resetNoteGuideType();
       return;
     }
-    // The badge says the same each time: a rebuilt button only moves it.
-    if (summaryMiniGuide_ && summaryMiniGuide_->isShown()) {
+    if (summaryMiniGuide_ && summaryMiniGuide_->isShown() && sizeChange) {
       summaryMiniGuide_->updatePost(noteKey_, kMiniGuideShift);
       return;
     }
@@ -133,10 +129,7 @@ void ConfToolBar::_showMidWayGuide(bool sizeChange) {
     }
     closeInsightGuide();
     const ConfJoinMidWayGuide& guide = *state_->confJoinMidWayGuide();
-    const bool same = midWayGuide_ && midWayGuide_->topic() == qtext(guide.topic) &&
-                      midWayGuide_->recentText() == QString::fromStdString(guide.recentText) &&
-                      midWayGuide_->mentionText() == qtext(guide.userNames);
-    if (midWayGuide_ && midWayGuide_->isShown() && (sizeChange || same)) {
+    if (midWayGuide_ && midWayGuide_->isShown() && sizeChange) {
       midWayGuide_->updatePost(noteKey_);
       return;
     }

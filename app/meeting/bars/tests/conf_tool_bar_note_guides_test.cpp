@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/meeting/ai/conf_aigc/conf_aigc_normal_view.h"
@@ -183,6 +184,59 @@ TEST_F(ConfToolBarNoteGuidesTest, AfterAClosedInsightOnlyTheNewBadgeComesAndNotW
   bar->setConfAIInsightGuide(insight("", 9, ConfSubtitleType::confAIGCInsightMini));
   clock.runUntilIdle();
   EXPECT_EQ(view->summaryMiniGuide(), nullptr);
+}
+
+// Each build of AI Notes (here with the whole bar, as a button comes onto
+// it) shows its guide or the badge anew; a resize only moves the one on
+// screen.
+TEST_F(ConfToolBarNoteGuidesTest, EachBuildOfNotesShowsItsGuideAnewAndAResizeOnlyMovesIt) {
+  current(ConfClientStatus::onGoing);
+  auto view = makeBar(1440);
+  const auto count = [this](const std::string& line) {
+    return std::count_if(logs.begin(), logs.end(), [&line](const std::string& l) {
+      return l.find(line) != std::string::npos;
+    });
+  };
+  const std::string insightLine = "now showAIInsightGuide";
+  const std::string badgeLine = "now _showConfAISummaryGuideMini";
+  bool coding = false;
+  const auto buildAgain = [&] {
+    coding = !coding;
+    bar->setShowCodingBtn(coding);
+    clock.runUntilIdle();
+  };
+
+  bar->setConfAIInsightGuide(insight("@me: send the deck"));
+  clock.runUntilIdle();
+  ASSERT_TRUE(shown(view->insightGuide()));
+  EXPECT_EQ(count(insightLine), 1);
+  buildAgain();
+  ASSERT_TRUE(shown(view->insightGuide()));
+  EXPECT_EQ(count(insightLine), 2);
+  EXPECT_EQ(view->insightGuide()->showRect(), windowRect(view->buttonView(ConfButton::note)));
+  view->resize(1100, ConfToolBar::kHeight);
+  clock.runUntilIdle();
+  ASSERT_TRUE(shown(view->insightGuide()));
+  EXPECT_EQ(count(insightLine), 2);
+  EXPECT_EQ(view->insightGuide()->showRect(), windowRect(view->buttonView(ConfButton::note)));
+
+  // Once the user closed one, the badge.
+  clickClose(view->insightGuide());
+  clock.runUntilIdle();
+  bar->setConfAIInsightGuide(insight("", 9, ConfSubtitleType::confAIGCInsightMini));
+  clock.runUntilIdle();
+  ASSERT_TRUE(shown(view->summaryMiniGuide()));
+  EXPECT_EQ(count(badgeLine), 1);
+  buildAgain();
+  ASSERT_TRUE(shown(view->summaryMiniGuide()));
+  EXPECT_EQ(count(badgeLine), 2);
+  view->resize(1300, ConfToolBar::kHeight);
+  clock.runUntilIdle();
+  ASSERT_TRUE(shown(view->summaryMiniGuide()));
+  EXPECT_EQ(count(badgeLine), 2);
+  EXPECT_EQ(view->summaryMiniGuide()->showRect(),
+            windowRect(view->buttonView(ConfButton::note)).translated(50, 0));
+  EXPECT_EQ(count(insightLine), 2);
 }
 
 TEST_F(ConfToolBarNoteGuidesTest, TheJoinMidWayGuideAndTheInsightNeverStandTogether) {

@@ -12,6 +12,7 @@
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/services/log_util.h"
 #include "app/shell/controls/hover_image_button.h"
+#include "app/shell/controls/tap_slop.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -49,13 +50,24 @@ class GuideText : public QWidget {
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(style_.font).elidedText(text_, Qt::ElideRight, width()));
   }
+  // A link takes its presses; a tap is one that stays near where it went down.
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!onTap_ || e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    tap_.press(e->globalPosition());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    tap_.move(e->globalPosition());
+    QWidget::mouseMoveEvent(e);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (onTap_ && rect().contains(e->position().toPoint())) onTap_();
+    if (!onTap_ || e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    if (tap_.release(e->globalPosition()) == TapSlop::Release::tap) onTap_();
   }
 
  private:
   TextStyle style_;
   std::function<void()> onTap_;
+  TapSlop tap_;
 };
 
 class Divider : public QWidget {

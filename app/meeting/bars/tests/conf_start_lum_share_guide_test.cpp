@@ -13,6 +13,7 @@
 #include "app/meeting/model/data/business_extra.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace toolbar_testing {
 namespace {
@@ -113,6 +114,43 @@ TEST_F(ConfStartLumShareGuideTest, TheDocumentNameOpensOnlyWebAddressesAndLeaves
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->widget().onTap);
   }
+}
+
+// The name is a link under the user's pointer: a press on it that stays
+// near where it went down opens the document wherever it is released; one
+// dragged away does not, nor one that started elsewhere.
+TEST_F(ConfStartLumShareGuideTest, TheDocumentNameOpensOnATapThroughTheWindow) {
+  ConfStartLumShareGuide guide(window, content);
+  guide.show(QRectF(400, 540, 66, 52));
+  QWidget* name = part(guide, "ConfStartLumShareDocName");
+  ASSERT_NE(name, nullptr);
+  window_events::Pointer pointer(*window);
+  // Pressed on its end, released just past it.
+  pointer.move(*name, {150, 9});
+  pointer.press(*name, {150, 9});
+  pointer.move(*name, {162, 9});
+  pointer.release(*name, {162, 9});
+  clock.runUntilIdle();
+  EXPECT_EQ(opened(), std::vector<std::string>{"https://docs.example.com/d/42"});
+  // Dragged away and back onto it: no tap.
+  host.clearSent();
+  pointer.move(*name, {20, 9});
+  pointer.press(*name, {20, 9});
+  pointer.dragTo(*name, {20, 9}, {120, 9}, 4);
+  pointer.dragTo(*name, {120, 9}, {20, 9}, 4);
+  pointer.release(*name, {20, 9});
+  // Pressed on the title, released on the name: no tap either.
+  QWidget* title = part(guide, "ConfStartLumShareTitle");
+  pointer.move(*title, {10, 9});
+  pointer.press(*title, {10, 9});
+  pointer.move(*name, {10, 9});
+  pointer.release(*name, {10, 9});
+  clock.runUntilIdle();
+  EXPECT_TRUE(opened().empty());
+  pointer.click(*name, {40, 9});
+  clock.runUntilIdle();
+  EXPECT_EQ(opened(), std::vector<std::string>{"https://docs.example.com/d/42"});
+  EXPECT_TRUE(guide.isShown());
 }
 
 TEST_F(ConfStartLumShareGuideTest, WithoutBusinessExtraTheNameIsEmptyAndTheEmptyUrlOpens) {

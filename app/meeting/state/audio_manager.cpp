@@ -7,6 +7,7 @@
 #include "app/services/json_text.h"
 #include "app/services/log_util.h"
 #include "platform/bounded_json/bounded_json.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -98,8 +99,11 @@ void AudioManager::handleReceiveMessage(const NA2FrontMessage& message) {
   }
   const auto index = map.find("actionIndex");
   if (index == map.end() || !index->is_number_integer()) {
-    LogUtil::error(
-        kTag, "actionType异常 type:" + (index == map.end() ? "null" : bounded_json::dump(*index)));
+    // The value as it reads: a text without its quotes.
+    const std::string value = index == map.end()  ? std::string("null")
+                              : index->is_string() ? index->get<std::string>()
+                                                   : bounded_json::dump(*index);
+    LogUtil::error(kTag, "actionType异常 type:" + redactedExcerpt(value));
     return;
   }
   const int64_t at = index->get<int64_t>();

@@ -128,7 +128,9 @@ TEST_F(AudioManagerTest, SessionEventsReachTheLiveListenersInOrder) {
   } cases[] = {
       {NA2FrontMessage{"audio_session_manager_event", "not json"}, "params异常 type:not json"},
       {event("[1, 2]"), "data异常 type:[1, 2]"},
-      {event(Json{{"actionIndex", "12"}}.dump()), "actionType异常 type:\"12\""},
+      {event(Json{{"actionIndex", "12"}}.dump()), "actionType异常 type:12"},
+      {event(Json{{"actionIndex", 1.5}}.dump()), "actionType异常 type:1.5"},
+      {event(Json{{"mode", 2}}.dump()), "actionType异常 type:null"},
       {NA2FrontMessage{"audio_session_manager_event", std::nullopt}, "params异常 type:"},
   };
   for (const auto& c : cases) {

@@ -1,12 +1,9 @@
 #include "app/meeting/bars/zelk_desktop_confirm_tip.h"
 
-#include <QDesktopServices>
-#include <QEnterEvent>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/shell/controls/pointer_region.h"
@@ -18,39 +15,27 @@ constexpr QRgb kBlue = 0xFF3377FF;
 constexpr QRgb kBlueHover = 0xFF3171F2;
 constexpr QRgb kBluePressed = 0xFF2E6BE5;
 
-class TipButton : public QWidget {
+class TipButton : public PointerRegion {
  public:
   TipButton(QString text, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), text_(std::move(text)), onTap_(std::move(onTap)) {
+      : PointerRegion(parent), text_(std::move(text)), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("ZelkDesktopConfirmTipButton"));
     setFixedSize(ZelkDesktopConfirmTip::kButtonWidth, ZelkDesktopConfirmTip::kButtonHeight);
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
   }
   QColor fill() const {
     return QColor::fromRgba(pressed_ ? kBluePressed : hovered_ ? kBlueHover : kBlue);
   }
 
  protected:
-  void enterEvent(QEnterEvent*) override {
-    hovered_ = true;
-    update();
-  }
-  void leaveEvent(QEvent*) override {
-    hovered_ = false;
-    update();
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
-    pressed_ = true;
-    update();
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (!pressed_) return;
-    pressed_ = false;
-    update();
-    // The tap may remove this button with its tip.
-    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  void pointerEnter() override { setHovered(true); }
+  void pointerExit() override { setHovered(false); }
+  void pointerDown(QPointF) override { setPressed(true); }
+  void pointerUp(QPointF) override { setPressed(false); }
+  void tapCancel() override { setPressed(false); }
+  // The tap may remove this button with its tip.
+  void tap() override {
+    if (onTap_) onTap_();
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -67,17 +52,37 @@ class TipButton : public QWidget {
   }
 
  private:
+  void setHovered(bool value) {
+    hovered_ = value;
+    update();
+  }
+  void setPressed(bool value) {
+    pressed_ = value;
+    update();
+  }
+
   QString text_;
   std::function<void()> onTap_;
   bool hovered_ = false;
   bool pressed_ = false;
 };
 
+// Stays at the top centre of the page as the page resizes.
 class TipBox : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit TipBox(QWidget* overlay) : QWidget(overlay) {
+    overlay->installEventFilter(this);
+    place();
+  }
+  void place() {
+    move(parentWidget()->width() / 2 - ZelkDesktopConfirmTip::kWidth / 2, ZelkDesktopConfirmTip::kTop);
+  }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -117,18 +122,12 @@ void ZelkDesktopConfirmTip::show(std::optional<QString> message) {
   QPalette palette = text->palette();
   palette.setColor(QPalette::WindowText, Qt::white);
   text->setPalette(palette);
-  // The message comes from our own pages, but a link still opens only on the web.
+  // A link does what the page that gave the message connects to it.
   text->setOpenExternalLinks(false);
-  QObject::connect(text, &QLabel::linkActivated, text, [](const QString& link) {
-    const QUrl url(link);
-    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-      QDesktopServices::openUrl(url);
-  });
   column->addWidget(text);
   column->addWidget(new TipButton(rightButtonText_, [this] { hide(); }, box), 0, Qt::AlignRight);
   box->setFixedWidth(kWidth);
   box->adjustSize();
-  box->move(overlay->width() / 2 - kWidth / 2, kTop);
   box->raise();
   box->show();
   entry_ = box;

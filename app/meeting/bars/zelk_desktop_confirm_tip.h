@@ -21,7 +21,8 @@ class ZelkDesktopConfirmTip {
   // Keeps `context`, the page the tip goes over, and gives the engine's tip.
   static ZelkDesktopConfirmTip& of(QWidget* context);
 
-  // `message` is rich text; its links open only when they are http or https.
+  // `message` is rich text; its links do what the caller connects to the
+  // label's linkActivated.
   void show(std::optional<QString> message);
   // Nothing happens while no tip is shown.
   void hide();

@@ -137,8 +137,8 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   void makeCountDownPlayer();
   void playCountDownOnce();
   void onCountDownComplete();
-  // Made on the first count-down, so a window that never rings opens no
-  // audio output.
+  // Made with the model, listening for the end of each sound; none once
+  // disposed.
   std::unique_ptr<RingPlayerBackend> countDownPlayer_;
   engine::TimerId durationTimer_ = 0;
   bool registered_ = false;

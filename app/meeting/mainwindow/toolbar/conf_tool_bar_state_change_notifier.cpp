@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/l10n/s.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
@@ -99,6 +100,7 @@ void ConfToolBarStateChangeNotifier::registerWithServices() {
   if (auto record = service<ZelkMeetingSmartRecordService>()) record->registerListener(self);
   if (auto minutes = service<ZelkMeetingAigcService>()) minutes->registerListener(self);
   if (auto content = service<ZelkMeetingContentServiceProtocol>()) content->registerListener(self);
+  ZelkTeklSdkWrapper::instance().registerListener(self);
   std::weak_ptr<ConfToolBarStateChangeNotifier> weak = self;
   // Other windows' clicks and selections come through the main engine's
   // dispatcher; hearing the channel too would run each of them twice.
@@ -126,6 +128,7 @@ void ConfToolBarStateChangeNotifier::dispose() {
     if (auto minutes = service<ZelkMeetingAigcService>()) minutes->unregisterListener(this);
     if (auto content = service<ZelkMeetingContentServiceProtocol>())
       content->unregisterListener(this);
+    ZelkTeklSdkWrapper::instance().unregisterListener(this);
     DeviceChangeEventUtil::unregisterMicrophoneMuteListener(muteListener_);
     muteListener_.reset();
   }

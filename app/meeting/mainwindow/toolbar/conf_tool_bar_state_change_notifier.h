@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_listener.h"
 #include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/mainwindow/toolbar/conf_base_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/toolbar/conf_join_mid_way_guide.h"
@@ -56,6 +57,7 @@ class ConfToolBarStateChangeNotifier
       public ZelkMeetingSmartRecordServiceDelegate,
       public ZelkMeetingAigcServiceDelegate,
       public ZelkMeetingContentServiceDelegate,
+      public ZelkTeklSdkListener,
       public ZelkMeetingChannelListener,
       public std::enable_shared_from_this<ConfToolBarStateChangeNotifier> {
  public:
@@ -66,9 +68,9 @@ class ConfToolBarStateChangeNotifier
   static constexpr char kCodeReviewGuideNeedShow[] = "codeReviewGuideNeedShow";
 
   // Registers with the meeting services (those that are registered), the
-  // meeting channel and the system microphone-mute key. `window` is the main
-  // window's other state; without it the bar acts as in a normal window that
-  // is not idle.
+  // RTC wrapper, the meeting channel and the system microphone-mute key.
+  // `window` is the main window's other state; without it the bar acts as in
+  // a normal window that is not idle.
   static std::shared_ptr<ConfToolBarStateChangeNotifier> create(
       std::shared_ptr<ConfToolBarWindowPeer> window = nullptr);
   ~ConfToolBarStateChangeNotifier() override;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
 #include "app/meeting/model/config/voip_feature_config.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -27,6 +28,21 @@ class ToolBarEventsTest : public ToolBarTest {
   }
   std::array<bool, 4> saved{};
 };
+
+// The bar is one of the RTC wrapper's listeners from its creation until it
+// is disposed.
+TEST_F(ToolBarEventsTest, TheRtcWrapperHearsTheBarUntilItIsDisposed) {
+  const auto heard = [&] {
+    int n = 0;
+    ZelkTeklSdkWrapper::instance().fanOut([&](ZelkTeklSdkListener& listener) {
+      if (dynamic_cast<ConfToolBarStateChangeNotifier*>(&listener) == bar.get()) ++n;
+    });
+    return n;
+  };
+  EXPECT_EQ(heard(), 1);
+  bar->dispose();
+  EXPECT_EQ(heard(), 0);
+}
 
 TEST_F(ToolBarEventsTest, ShareIsEnabledOnceTheRtcCallConnects) {
   auto conference = current(ConfClientStatus::onGoing);

@@ -94,6 +94,8 @@ class ZelkMeetingContentService : public ZelkMeetingBaseService,
 
   void registerListener(const std::shared_ptr<ZelkMeetingContentServiceDelegate>& delegate);
   void unregisterListener(const ZelkMeetingContentServiceDelegate* delegate);
+  // How many delegates are registered now.
+  size_t listenerCount() const { return delegates_.size(); }
   void notifyRezizodiviStateChanged(MultimediaStatusSelfAction action, std::optional<int64_t> uid);
   void notifyLumShareStateChanged(MultimediaStatusSelfAction action, std::optional<int64_t> uid);
   void notifyScreenShareStateChanged(MultimediaStatusSelfAction action, std::optional<int64_t> uid);

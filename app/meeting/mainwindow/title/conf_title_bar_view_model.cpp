@@ -32,6 +32,10 @@ std::shared_ptr<ZelkMeetingFeedBackService> feedback() {
   return ZelkMeetingModuleCenter::shared().feedbackService();
 }
 
+std::shared_ptr<ZelkMeetingContentService> contentService() {
+  return ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentService>();
+}
+
 std::string titleOf(const Conference& conference) {
   if (conference.confName && !conference.confName->empty()) return *conference.confName;
   const MemberPtr admin = conference.adminMember();
@@ -47,9 +51,10 @@ std::shared_ptr<ConfTitleBarViewModel> ConfTitleBarViewModel::create() {
   std::shared_ptr<ConfTitleBarViewModel> self(new ConfTitleBarViewModel());
   if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull())
     service->registerListener(self);
-  if (auto record = smartRecord()) record->registerListener(self);
   if (auto timers = timerService()) timers->registerListener(self);
   if (auto service = feedback()) service->registerListener(self);
+  if (auto content = contentService()) content->registerListener(self);
+  if (auto record = smartRecord()) record->registerListener(self);
   self->registered_ = true;
   self->_updateConferenceInfo();
   // Made afresh while a meeting runs (the page reopened): the clock goes on.
@@ -103,9 +108,10 @@ void ConfTitleBarViewModel::dispose() {
     registered_ = false;
     if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull())
       service->unregisterListener(this);
-    if (auto record = smartRecord()) record->unregisterListener(this);
-    if (auto timers = timerService()) timers->unregisterListener(this);
     if (auto service = feedback()) service->unregisterListener(this);
+    if (auto timers = timerService()) timers->unregisterListener(this);
+    if (auto content = contentService()) content->unregisterListener(this);
+    if (auto record = smartRecord()) record->unregisterListener(this);
   }
   ZelkMeetingBaseViewModel::dispose();
 }

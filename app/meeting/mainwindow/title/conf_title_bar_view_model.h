@@ -14,6 +14,7 @@
 #include "app/meeting/service/conf_timer_state.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/service/zelk_meeting_timer_service.h"
@@ -25,6 +26,7 @@ MEETING_ENUM(ConfTitleItemType, title, time, lock, record, share, timer, videoMo
 
 class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
                               public ZelkConferenceServiceDelegate,
+                              public ZelkMeetingContentServiceDelegate,
                               public ZelkMeetingFeedbackServiceDelegate,
                               public ZelkMeetingSmartRecordServiceDelegate,
                               public ZelkMeetingTimerServiceDelegate,

@@ -3,6 +3,8 @@
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
 
 namespace {
 
@@ -195,6 +197,16 @@ TEST_F(ConfTitleBarTest, ThePreEndRunsTheViewsCallbackAndDisposalStopsEverything
   service().notifyConferenceStateChanged();
   EXPECT_EQ(preEnded, 1);
   EXPECT_FALSE(title->durationTimerRunning());
+}
+
+TEST_F(ConfTitleBarTest, TheTitleBarListensToTheContentServiceUntilItIsDisposed) {
+  auto content = ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentService>();
+  ASSERT_NE(content, nullptr);
+  const size_t before = content->listenerCount();
+  make();
+  EXPECT_EQ(content->listenerCount(), before + 1);
+  title->dispose();
+  EXPECT_EQ(content->listenerCount(), before);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
 #include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
+#include "app/meeting/bars/conf_guide_popup.h"
 #include "app/meeting/bars/conf_tool_bar.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
@@ -217,7 +218,8 @@ ConfToolBarButton ConfToolBar::_buildCameraButton() {
   b.moreArr = MoreArr::up;
   b.selectedArrow = state_->selectCameraArrow();
   b.onTap = [this](QRectF rect) {
-    closeInterviewCameraGuide();
+    // Closed as its own timer closes it: it counts as shown.
+    if (interviewCameraGuide_) interviewCameraGuide_->dismiss();
     _onButtonClick(ConfButton::camera, rect);
   };
   b.onMoreTap = [this](QRectF rect) { engine::detach(_showVideoDeviceMenu(rect)); };

@@ -16,6 +16,9 @@
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/meeting/bars/conf_guide_popup.h"
+#include "app/meeting/model/data/conference.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace toolbar_testing {
 namespace {
@@ -447,6 +450,37 @@ TEST_F(ConfToolBarTest, AMissingMicrophoneClickOnlyRaisesTheNotice) {
   }
   window->idle = false;
   content->dispose();
+}
+
+// A click on the camera closes the candidate's camera guide as its time
+// would: the guide counts as shown and does not come back with the camera
+// off again.
+TEST_F(ConfToolBarTest, ACameraClickClosesTheCameraGuideForGood) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->meetingSource = MeetingSource::interview;
+  bar->setCameraState(false);
+  QWidget frame;
+  frame.resize(1440, 400);
+  auto* view = new ConfToolBar(bar, ConfToolBarWindow{}, &frame);
+  view->setGeometry(0, 400 - ConfToolBar::kHeight, 1440, ConfToolBar::kHeight);
+  frame.show();
+  clock.advance(0);
+  clock.advance(ConfToolBar::kGuideDelayMs);
+  ASSERT_TRUE(view->interviewCameraGuide() && view->interviewCameraGuide()->isShown());
+  QWidget* camera = view->buttonView(B::camera);
+  ASSERT_NE(camera, nullptr);
+  window_events::Pointer pointer(frame);
+  pointer.click(*camera, {20, 30});
+  clock.advance(0);
+  EXPECT_FALSE(view->interviewCameraGuide() && view->interviewCameraGuide()->isShown());
+  EXPECT_TRUE(bar->interviewCameraGuideShown());
+  bar->setCameraState(true);
+  clock.advance(0);
+  bar->setCameraState(false);
+  clock.advance(0);
+  clock.advance(ConfToolBar::kGuideDelayMs);
+  EXPECT_FALSE(view->interviewCameraGuide() && view->interviewCameraGuide()->isShown());
+  uncaught.clear();
 }
 
 TEST_F(ConfToolBarTest, TheInvitationGoesToTheMemberList) {

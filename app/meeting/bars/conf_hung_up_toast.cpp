@@ -1,6 +1,5 @@
 #include "app/meeting/bars/conf_hung_up_toast.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 #include <charconv>
 #include <cmath>
@@ -155,12 +154,13 @@ void ConfHungUpToast::paintEvent(QPaintEvent*) {
   const TextStyle title = toastText(14, 500);
   p.setFont(title.font);
   p.setPen(title.color);
-  p.drawText(QRect(12, 8, width() - 24, 22), Qt::AlignLeft | Qt::AlignVCenter,
+  // Each text's first line starts at its place; only the box cuts it.
+  p.drawText(QRect(12, 8, width() - 12, height() - 8), Qt::AlignLeft | Qt::AlignTop,
              QString::fromStdString(S().idle_hungup_toast_title()));
   const TextStyle text = toastText(12);
   p.setFont(text.font);
   p.setPen(text.color);
-  p.drawText(QRect(12, 34, width() - 24, continue_->y() - 34), Qt::AlignLeft | Qt::AlignTop, body());
+  p.drawText(QRect(12, 34, width() - 12, height() - 34), Qt::AlignLeft | Qt::AlignTop, body());
 }
 
 // ---- the feedback hint ----
@@ -231,10 +231,7 @@ void ConfFeedbackToast::paintEvent(QPaintEvent*) {
   const TextStyle text = toastText(14);
   p.setFont(text.font);
   p.setPen(text.color);
-  // The face the system falls back on can be wider than the one the sizes
-  // were made for: the hint gives way before the button.
-  const QRect area(20, 16, button_->x() - 28, 22);
-  p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-             QFontMetrics(text.font).elidedText(QString::fromStdString(S().titlebar_feedback_toast()),
-                                                Qt::ElideRight, area.width()));
+  // As with the reminder, only the box cuts the text; the button lies over it.
+  p.drawText(QRect(20, 16, width() - 20, height() - 16), Qt::AlignLeft | Qt::AlignTop,
+             QString::fromStdString(S().titlebar_feedback_toast()));
 }

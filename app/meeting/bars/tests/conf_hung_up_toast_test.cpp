@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <QPushButton>
 #include <cstdlib>
 
@@ -92,6 +95,97 @@ TEST_F(ConfContentToastTest, TheReminderCountsDownAndContinueGivesTheBarsBack) {
     clock.advance(5000);
     EXPECT_EQ(stop->widget().text->toStdString(), S().idle_hungup_toast_end("119"));
     window->idle = false;
+  }
+}
+
+// The rows and columns of `area` in `picture` that hold light ink (the
+// notices' white text on their dark box), as {top, bottom, left, right};
+// all -1 when there is none.
+struct Ink {
+  int top = -1, bottom = -1, left = -1, right = -1;
+};
+Ink lightInk(const QImage& picture, QRect area) {
+  Ink ink;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.red() < 150 || c.green() < 150 || c.blue() < 150) continue;
+      if (ink.top < 0) ink.top = y;
+      ink.bottom = y;
+      if (ink.left < 0 || x < ink.left) ink.left = x;
+      ink.right = std::max(ink.right, x);
+    }
+  return ink;
+}
+
+// The ink of `text` in `font` drawn with its first line's top-left corner
+// at `at` on a dark box of `size`, cut only by the box.
+Ink referenceInk(const QFont& font, const QString& text, QPoint at, QSize size, QRect area) {
+  QImage picture(size, QImage::Format_ARGB32);
+  picture.fill(QColor(0x2B, 0x2D, 0x33));
+  QPainter p(&picture);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRect(at, QSize(10000, 1000)), Qt::AlignLeft | Qt::AlignTop, text);
+  p.end();
+  return lightInk(picture, area);
+}
+
+void expectSameInk(const Ink& drawn, const Ink& reference) {
+  EXPECT_NEAR(drawn.top, reference.top, 1);
+  EXPECT_NEAR(drawn.bottom, reference.bottom, 1);
+  EXPECT_NEAR(drawn.left, reference.left, 1);
+  EXPECT_NEAR(drawn.right, reference.right, 1);
+}
+
+QFont toastFont(double size, int weight = 400) {
+  QFont font = baseTextStyle(size, weight).font;
+  font.setFamily(QStringLiteral("PingFang SC"));
+  return font;
+}
+
+// The texts stand where their lines are placed, the reminder's title at
+// (12, 8), its message at (12, 34) cut only by the box, the hint's at
+// (20, 16): measured on the drawn notices against the same texts drawn
+// there.
+TEST_F(ConfContentToastTest, TheTextsStartWhereTheirLinesArePlaced) {
+  current(ConfClientStatus::onGoing);
+  for (const char* lang : {"zh", "en"}) {
+    SCOPED_TRACE(lang);
+    S::load(Locale{lang, std::nullopt, std::nullopt});
+    auto content = ConfMainContentStateChangeNotifier::create();
+    ConfHungUpToast toast(content, bar, nullptr);
+    toast.show();
+    content->showIdleToast("90", "600");
+    clock.flush();
+    const QImage reminder = renderWidget(&toast);
+    const QRect titleArea(0, 0, 316, 30);
+    {
+      SCOPED_TRACE("title");
+      expectSameInk(lightInk(reminder, titleArea),
+                    referenceInk(toastFont(14, 500), QString::fromStdString(S().idle_hungup_toast_title()),
+                                 QPoint(12, 8), toast.size(), titleArea));
+    }
+    const QRect bodyArea(0, 31, 316, toast.continueButton()->y() - 31);
+    {
+      SCOPED_TRACE("message");
+      expectSameInk(lightInk(reminder, bodyArea),
+                    referenceInk(toastFont(12), toast.body(), QPoint(12, 34), toast.size(), bodyArea));
+    }
+    content->stopIdleTimer();
+
+    auto titleBar = ConfTitleBarViewModel::create();
+    ConfFeedbackToast hint(titleBar);
+    hint.show();
+    const QRect hintArea(0, 0, hint.feedbackButton()->x() - 1, 54);
+    {
+      SCOPED_TRACE("hint");
+      expectSameInk(lightInk(renderWidget(&hint), hintArea),
+                    referenceInk(toastFont(14), QString::fromStdString(S().titlebar_feedback_toast()),
+                                 QPoint(20, 16), hint.size(), hintArea));
+    }
+    titleBar->dispose();
+    clock.runUntilIdle();
   }
 }
 

@@ -6,6 +6,7 @@
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/local_report.h"
+#include "app/services/toast_util.h"
 #include "platform/engine/scheduler.h"
 
 bool ConfBaseBarStateChangeNotifier::inMainMeetingEngine() const {
@@ -48,8 +49,7 @@ void ConfBaseBarStateChangeNotifier::setShowAigcBar(bool show) {
 }
 
 QCoro::Task<bool> ConfBaseBarStateChangeNotifier::showDialItem() {
-  // The "voip_pstn" permission is granted to every user.
-  const bool canShowDial = true;
+  const bool canShowDial = co_await PermissionUtil::requestNetworkPermission("voip_pstn");
   const Conference* conference = ConfEngineBase::_getCurrentConf();
   const std::optional<size_t> total =
       conference ? std::optional<size_t>(conference->joinedMembers.size() +

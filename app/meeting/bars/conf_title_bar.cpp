@@ -1,6 +1,7 @@
 #include "app/meeting/bars/conf_title_bar.h"
 
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QHideEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_title_bar_button.h"
@@ -94,11 +96,125 @@ TimerLook timerLook(const ConfTemplateTimer& timer) {
   }
 }
 
+// The full timer inside `view`, or `view` itself (it has no meta-object of
+// its own for findChild).
+_ConfTitleBarMtTimerState* fullTimerIn(QWidget* view) {
+  if (auto* timer = dynamic_cast<_ConfTitleBarMtTimerState*>(view)) return timer;
+  if (!view) return nullptr;
+  for (QWidget* child : view->findChildren<QWidget*>())
+    if (auto* timer = dynamic_cast<_ConfTitleBarMtTimerState*>(child)) return timer;
+  return nullptr;
+}
+
 // A float page's rectangle under an element: centred on it, `width` wide.
 QRectF under(const QRectF& frame, const QRectF& element, double width, double height) {
   return QRectF(frame.left() + element.left() + element.width() / 2 - width / 2,
                 frame.top() + element.bottom(), width, height);
 }
+
+// A hover container takes the presses of what it holds; what it holds still
+// hears the pointer come and go over it (its tooltips), as every region under
+// the pointer does, and `pressView` hears the presses too (its pressed
+// picture).
+class HeldPointer : public QObject {
+ public:
+  HeldPointer(QWidget* container, QWidget* pressView)
+      : QObject(container), container_(container), pressView_(pressView) {
+    container->setMouseTracking(true);
+    container->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Enter:
+        hover(static_cast<QEnterEvent*>(event)->position());
+        break;
+      case QEvent::MouseMove: {
+        auto* move = static_cast<QMouseEvent*>(event);
+        hover(move->position());
+        if (pressing_) forward(move);
+        break;
+      }
+      case QEvent::Leave:
+        hover(std::nullopt);
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick: {
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() != Qt::LeftButton || !pressView_) break;
+        const QPointF at = pressView_->mapFrom(container_, press->position());
+        if (!pressView_->rect().contains(at.toPoint())) break;
+        pressing_ = true;
+        forward(press);
+        break;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* release = static_cast<QMouseEvent*>(event);
+        if (release->button() != Qt::LeftButton || !pressing_) break;
+        pressing_ = false;
+        forward(release);
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  // The views under `at`, outermost first, transparent ones included.
+  std::vector<QPointer<QWidget>> under(QPointF at) const {
+    std::vector<QPointer<QWidget>> chain;
+    QWidget* parent = container_;
+    while (parent) {
+      QWidget* found = nullptr;
+      const QPoint local = parent->mapFrom(container_, at).toPoint();
+      const auto children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+      for (auto it = children.rbegin(); it != children.rend() && !found; ++it) {
+        if ((*it)->isVisible() && (*it)->geometry().contains(local)) found = *it;
+      }
+      if (found) chain.emplace_back(found);
+      parent = found;
+    }
+    return chain;
+  }
+  void hover(std::optional<QPointF> at) {
+    const auto now = at ? under(*at) : std::vector<QPointer<QWidget>>{};
+    const auto holds = [](const std::vector<QPointer<QWidget>>& list, QWidget* w) {
+      return std::find(list.begin(), list.end(), w) != list.end();
+    };
+    for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) {
+      if (*it && !holds(now, *it)) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(*it, &leave);
+      }
+    }
+    for (const auto& w : now) {
+      if (w && !holds(hovered_, w)) {
+        const QPointF local = w->mapFrom(container_, *at);
+        QEnterEvent enter(local, w->mapTo(w->window(), local), w->mapToGlobal(local));
+        QCoreApplication::sendEvent(w, &enter);
+      }
+    }
+    hovered_ = now;
+  }
+  // A copy of the container's own event, with its time and place, so that
+  // whoever hears both takes them for one.
+  void forward(QMouseEvent* event) {
+    if (!pressView_) return;
+    const QPointF local = pressView_->mapFrom(container_, event->position());
+    QMouseEvent copy(event->type(), local, event->scenePosition(), event->globalPosition(),
+                     event->button(), event->buttons(), event->modifiers());
+    copy.setTimestamp(event->timestamp());
+    QCoreApplication::sendEvent(pressView_, &copy);
+  }
+
+  QWidget* container_;
+  QPointer<QWidget> pressView_;
+  std::vector<QPointer<QWidget>> hovered_;
+  bool pressing_ = false;
+};
 
 // Over the window while a timer panel is open; a click beside the panel
 // closes it.
@@ -233,7 +349,7 @@ void ConfTitleBar::onModelChanged() {
   // Only the clock or the digits moved.
   if (auto* time = static_cast<QLabel*>(durationLabel_))
     time->setText(QString::fromStdString(model_->durationTitle));
-  if (auto* timer = dynamic_cast<_ConfTitleBarMtTimerState*>(element(ConfTitleItemType::timer)))
+  if (auto* timer = fullTimerIn(element(ConfTitleItemType::timer)))
     timer->updateTube(model_->nixieTube());
 }
 
@@ -310,7 +426,8 @@ void ConfTitleBar::_buildContentLayout() {
 }
 
 QWidget* ConfTitleBar::container(std::function<QWidget*(QWidget*)> makeChild,
-                                 std::function<void(QRectF)> onClick, bool enable, int width) {
+                                 std::function<void(QRectF)> onClick, bool enable, int width,
+                                 const char* pressViewName) {
   HoverContainerWidgetButton box;
   box.child = std::move(makeChild);
   box.hoverColor = QColor::fromRgba(0xFF3D4045);
@@ -320,6 +437,8 @@ QWidget* ConfTitleBar::container(std::function<QWidget*(QWidget*)> makeChild,
   box.onClick = std::move(onClick);
   QWidget* view = box.createState(left_);
   view->setFixedSize(width, 22);
+  QWidget* pressView = pressViewName ? view->findChild<QWidget*>(pressViewName) : nullptr;
+  new HeldPointer(view, pressView);
   return view;
 }
 
@@ -353,11 +472,12 @@ QWidget* ConfTitleBar::shortMark(const HoverTipImage& icon, std::function<void(Q
     auto* pad = new QWidget(parent);
     pad->setFixedSize(22, 22);
     QWidget* picture = icon.createState(pad);
+    picture->setObjectName(QStringLiteral("ConfTitleShortMarkIcon"));
     picture->setGeometry(3, 3, 16, 16);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     return pad;
   };
-  QWidget* view = container(makePad, std::move(click), enable, 22);
+  QWidget* view = container(makePad, std::move(click), enable, 22, "ConfTitleShortMarkIcon");
   view->setParent(box);
   view->setObjectName(name);
   // Its own mouse-down comes before the bar's pan-down for the same press.
@@ -525,7 +645,21 @@ QWidget* ConfTitleBar::_buildConfTemplateTimer(bool isShort) {
     full.playCountDown = [model = std::weak_ptr(model_)] {
       if (auto m = model.lock()) m->playTimerCountDownAudio();
     };
-    view = full.createState(box);
+    if (timer.idle) {
+      // No timer set: the container of its natural width holds it, 22 high
+      // with the timer's row in its middle.
+      const auto makePad = [full](QWidget* parent) {
+        auto* pad = new QWidget(parent);
+        QWidget* shown = full.createState(pad);
+        pad->setFixedSize(shown->width(), 22);
+        shown->move(0, (22 - shown->height()) / 2);
+        return pad;
+      };
+      view = container(makePad, click, true, 0);
+      view->setFixedSize(fullTimerIn(view)->width(), 22);
+    } else {
+      view = full.createState(box);
+    }
   }
   view->setParent(box);
   view->setObjectName("ConfTitle.timer");

@@ -93,9 +93,11 @@ class ConfTitleBar : public QWidget {
   ConfTitleBarContent content() const;
 
   // A hover container around a child it makes, and makes again whenever it
-  // rebuilds: it never holds on to a child it has deleted.
+  // rebuilds: it never holds on to a child it has deleted. The child hears
+  // the pointer come and go, and its view named `pressViewName` the presses.
   QWidget* container(std::function<QWidget*(QWidget*)> makeChild,
-                     std::function<void(QRectF)> onClick, bool enable, int width);
+                     std::function<void(QRectF)> onClick, bool enable, int width,
+                     const char* pressViewName = nullptr);
   QWidget* separator(QWidget* parent);
   // A row in the left row that starts with a separator.
   QWidget* separatedBox(const char* name, QHBoxLayout*& row);

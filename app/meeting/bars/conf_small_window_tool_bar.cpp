@@ -40,15 +40,15 @@ void showTip(const QWidget* w, const QString& tip) {
 
 void hideTip() { DesktopChannelManager::instance().hideToolTip(); }
 
-// A release ends the press; over the button it is a click, which may
-// rebuild the bar: the handler runs from a copy.
+// The last button let go ends the press; the primary one over the button
+// is a click, which may rebuild the bar: the handler runs from a copy.
 void releaseButton(QWidget* button, QMouseEvent* event, bool& pressed,
                    const std::function<void(QRectF)>& onTap) {
-  if (event->button() != Qt::LeftButton) return;
-  if (pressed) {
+  if (pressed && event->buttons() == Qt::NoButton) {
     pressed = false;
     button->update();
   }
+  if (event->button() != Qt::LeftButton) return;
   if (button->rect().contains(event->position().toPoint()) && onTap) {
     const auto tap = onTap;
     tap(rectInWindow(button));
@@ -107,14 +107,26 @@ ConfSmallWindowToolBarButton::ConfSmallWindowToolBarButton(
       pressedImage_(std::move(pressedImage)),
       tooltip_(std::move(tooltip)) {
   setFixedSize(12 + 24, 24);
+  setLook(normalImage_, pressedImage_, tooltip_, std::move(layers));
+}
+
+void ConfSmallWindowToolBarButton::setLook(QString normalImage, QString pressedImage,
+                                           QString tooltip, std::vector<ConfButtonLayer> layers) {
+  normalImage_ = std::move(normalImage);
+  pressedImage_ = std::move(pressedImage);
+  tooltip_ = std::move(tooltip);
+  for (QWidget* view : layers_) delete view;
+  layers_.clear();
   for (const auto& layer : layers) {
     if (!layer) continue;
     QWidget* view = layer(this);
     if (!view) continue;
     view->setGeometry(12, 0, 24, 24);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ++layerCount_;
+    view->show();
+    layers_.push_back(view);
   }
+  update();
 }
 
 void ConfSmallWindowToolBarButton::paintEvent(QPaintEvent*) {
@@ -127,12 +139,15 @@ void ConfSmallWindowToolBarButton::enterEvent(QEnterEvent*) { showTip(this, tool
 void ConfSmallWindowToolBarButton::leaveEvent(QEvent*) { hideTip(); }
 
 void ConfSmallWindowToolBarButton::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
+  // Every button's press is the button's pointer-down; only the primary
+  // one is also the handle's tap-down, so a secondary press leaves the
+  // mouse-down handler's mark for the handle's next one.
   if (onMouseDown_) onMouseDown_();
   if (!pressed_) {
     pressed_ = true;
     update();
   }
+  if (event->button() != Qt::LeftButton) return;
   if (const auto follower = follower_) follower();
 }
 
@@ -187,8 +202,8 @@ void ConfSmallWindowToolBarButtonV2::leaveEvent(QEvent*) {
   }
 }
 
-void ConfSmallWindowToolBarButtonV2::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || pressed_) return;
+void ConfSmallWindowToolBarButtonV2::mousePressEvent(QMouseEvent*) {
+  if (pressed_) return;
   pressed_ = true;
   update();
 }
@@ -255,8 +270,26 @@ void ConfSmallWindowToolBar::watchSpeaking() {
 
 void ConfSmallWindowToolBar::follow() {
   watchSpeaking();
-  if (key_ && *key_ == keyNow()) return;
-  build();
+  const Key now = keyNow();
+  if (key_ && *key_ == now) return;
+  if (!key_ || key_->smallStyle != now.smallStyle || key_->style != now.style) {
+    build();
+    return;
+  }
+  // The same bar: only the parts whose values changed take new looks, so a
+  // button held down meanwhile keeps its press.
+  const Key before = *key_;
+  *key_ = now;
+  if (form_ != Form::fullHandle) return;
+  if (before.mic != now.mic || before.micError != now.micError || before.speaking != now.speaking)
+    lookMic();
+  if (before.camera != now.camera) lookCamera();
+  if (before.recording != now.recording) {
+    delete recording_;
+    recording_ = nullptr;
+    buildRecording();
+    place();
+  }
 }
 
 void ConfSmallWindowToolBar::clear() {
@@ -300,6 +333,20 @@ void ConfSmallWindowToolBar::build() {
 }
 
 ConfSmallWindowToolBarButton* ConfSmallWindowToolBar::micButtonFor(QWidget* parent) {
+  auto* button = new ConfSmallWindowToolBarButton(
+      [this](QRectF) {
+        ZelkMeetingCommonReport::reportMicControlInfo(6, key_->mic == MicState::off ? 1 : 0);
+        _onButtonClick(ConfButton::microphone);
+      },
+      [this] { _onButtonMouseDown(); }, QString(), QString(), QString(), {}, parent);
+  button->setPressFollower([this] { _startDragWindow(); });
+  mic_ = button;
+  lookMic();
+  return button;
+}
+
+void ConfSmallWindowToolBar::lookMic() {
+  if (!mic_) return;
   const bool off = key_->mic == MicState::off;
   QString normal, pressed;
   if (key_->micError) {
@@ -316,28 +363,52 @@ ConfSmallWindowToolBarButton* ConfSmallWindowToolBar::micButtonFor(QWidget* pare
     layers.push_back([](QWidget* p) -> QWidget* {
       return TextureLottie{kToolbar + "videoconf_toolbar_mic_animation.json", 24, 24}.createState(p);
     });
-  auto* button = new ConfSmallWindowToolBarButton(
-      [this, off](QRectF) {
-        ZelkMeetingCommonReport::reportMicControlInfo(6, off ? 1 : 0);
-        _onButtonClick(ConfButton::microphone);
-      },
-      [this] { _onButtonMouseDown(); }, normal, pressed,
-      q(off ? S().conf_small_wnd_bar_mic_use_tips() : S().conf_small_wnd_bar_mic_dis_tips()),
-      std::move(layers), parent);
-  button->setPressFollower([this] { _startDragWindow(); });
-  return button;
+  mic_->setLook(normal, pressed,
+                q(off ? S().conf_small_wnd_bar_mic_use_tips() : S().conf_small_wnd_bar_mic_dis_tips()),
+                std::move(layers));
 }
 
 ConfSmallWindowToolBarButton* ConfSmallWindowToolBar::cameraButtonFor(QWidget* parent) {
-  const bool on = key_->camera;
   auto* button = new ConfSmallWindowToolBarButton(
       [this](QRectF) { _onButtonClick(ConfButton::camera); }, [this] { _onButtonMouseDown(); },
+      QString(), QString(), QString(), {}, parent);
+  button->setPressFollower([this] { _startDragWindow(); });
+  camera_ = button;
+  lookCamera();
+  return button;
+}
+
+void ConfSmallWindowToolBar::lookCamera() {
+  if (!camera_) return;
+  const bool on = key_->camera;
+  camera_->setLook(
       kToolbar + (on ? "videoconf_toolbar_camera_on_n.svg" : "videoconf_toolbar_camera_off_n.svg"),
       kToolbar + (on ? "videoconf_toolbar_camera_on_d.svg" : "videoconf_toolbar_camera_off_d.svg"),
-      q(on ? S().conf_small_wnd_bar_camera_close_tips() : S().conf_small_wnd_bar_camera_open_tips()),
-      {}, parent);
-  button->setPressFollower([this] { _startDragWindow(); });
-  return button;
+      q(on ? S().conf_small_wnd_bar_camera_close_tips() : S().conf_small_wnd_bar_camera_open_tips()));
+}
+
+void ConfSmallWindowToolBar::buildRecording() {
+  if (!top_ || form_ != Form::fullHandle || !key_->recording) return;
+  recording_ = new PassThrough(top_);
+  auto* row = new QHBoxLayout(recording_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(3);
+  auto* animation = new PassThrough(recording_);
+  animation->setFixedSize(12, 12);
+  NativeLottie{QStringLiteral("images/meeting/titlebar/voice_record.json"), 12, 12,
+               {"left", "top"}}
+      .createState(animation);
+  row->addWidget(animation);
+  auto* text = new QLabel(q(S().conf_titlebar_recording_tips()), recording_);
+  QFont font(QStringLiteral("PingFang SC"));
+  font.setPixelSize(11);
+  font.setWeight(QFont::Medium);
+  text->setFont(font);
+  text->setStyleSheet(QStringLiteral("color: white;"));
+  text->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(text);
+  static_cast<QHBoxLayout*>(top_->layout())->insertWidget(0, recording_, 0, Qt::AlignVCenter);
+  recording_->show();
 }
 
 void ConfSmallWindowToolBar::buildHandle(bool full) {
@@ -345,27 +416,6 @@ void ConfSmallWindowToolBar::buildHandle(bool full) {
   auto* topRow = new QHBoxLayout(top_);
   topRow->setContentsMargins(12, 0, 8, 0);
   topRow->setSpacing(0);
-  if (full && key_->recording) {
-    recording_ = new PassThrough(top_);
-    auto* row = new QHBoxLayout(recording_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(3);
-    auto* animation = new PassThrough(recording_);
-    animation->setFixedSize(12, 12);
-    NativeLottie{QStringLiteral("images/meeting/titlebar/voice_record.json"), 12, 12,
-                 {"left", "top"}}
-        .createState(animation);
-    row->addWidget(animation);
-    auto* text = new QLabel(q(S().conf_titlebar_recording_tips()), recording_);
-    QFont font(QStringLiteral("PingFang SC"));
-    font.setPixelSize(11);
-    font.setWeight(QFont::Medium);
-    text->setFont(font);
-    text->setStyleSheet(QStringLiteral("color: white;"));
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(text);
-    topRow->addWidget(recording_, 0, Qt::AlignVCenter);
-  }
   topRow->addStretch(1);
   HoverTipImage collapse;
   collapse.normalImage = kSmall + "conf_small_window_collapse_n.svg";
@@ -377,6 +427,7 @@ void ConfSmallWindowToolBar::buildHandle(bool full) {
   collapse_ = collapse.createState(top_);
   collapse_->setObjectName(QStringLiteral("collapse"));
   topRow->addWidget(collapse_, 0, Qt::AlignVCenter);
+  buildRecording();
   parts_.push_back(top_);
 
   bottom_ = new BottomBar(this);
@@ -384,10 +435,8 @@ void ConfSmallWindowToolBar::buildHandle(bool full) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   if (full) {
-    mic_ = micButtonFor(bottom_);
-    camera_ = cameraButtonFor(bottom_);
-    row->addWidget(mic_, 0, Qt::AlignVCenter);
-    row->addWidget(camera_, 0, Qt::AlignVCenter);
+    row->addWidget(micButtonFor(bottom_), 0, Qt::AlignVCenter);
+    row->addWidget(cameraButtonFor(bottom_), 0, Qt::AlignVCenter);
   }
   row->addStretch(1);
   full_ = new ConfSmallWindowToolBarButton(
@@ -442,6 +491,9 @@ void ConfSmallWindowToolBar::place() {
   QRegion hit;
   if (top_) {
     top_->setGeometry(0, 0, width(), kBarHeight);
+    // A hidden row hears of its new size only when shown: lay it out now,
+    // so that the hit area holds the collapse button where it will be.
+    top_->layout()->invalidate();
     top_->layout()->activate();
     if (recording_) hit += QRect(recording_->mapTo(this, QPoint()), recording_->size());
     if (collapse_) hit += QRect(collapse_->mapTo(this, QPoint()), collapse_->size());

@@ -31,7 +31,10 @@ class ConfSmallWindowToolBarButton : public QWidget {
   bool pressed() const { return pressed_; }
   const QString& image() const { return pressed_ ? pressedImage_ : normalImage_; }
   const QString& tooltip() const { return tooltip_; }
-  int layerCount() const { return layerCount_; }
+  int layerCount() const { return static_cast<int>(layers_.size()); }
+  // New looks for the same button: a press in progress carries on.
+  void setLook(QString normalImage, QString pressedImage, QString tooltip,
+               std::vector<ConfButtonLayer> layers = {});
   // The press that follows the mouse-down handler: the handle around the
   // button hears of the same press.
   void setPressFollower(std::function<void()> follower) { follower_ = std::move(follower); }
@@ -49,7 +52,7 @@ class ConfSmallWindowToolBarButton : public QWidget {
   std::function<void()> follower_;
   QString normalImage_, pressedImage_, tooltip_;
   bool pressed_ = false;
-  int layerCount_ = 0;
+  std::vector<QWidget*> layers_;
 };
 
 // The 20-pixel button of the small window's screen-share strip.
@@ -120,6 +123,9 @@ class ConfSmallWindowToolBar : public QWidget {
   void place();
   ConfSmallWindowToolBarButton* micButtonFor(QWidget* parent);
   ConfSmallWindowToolBarButton* cameraButtonFor(QWidget* parent);
+  void lookMic();
+  void lookCamera();
+  void buildRecording();
   Key keyNow() const;
   void watchSpeaking();
 

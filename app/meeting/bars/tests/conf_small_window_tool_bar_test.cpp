@@ -10,6 +10,8 @@
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -197,6 +199,176 @@ TEST_F(SmallWindowToolBarTest, RecordingShowsOnTheFullHandleOnly) {
   styles(ConfMainWndStyle::screenShare, ConfSmallWndStyle::normal);
   EXPECT_EQ(view.recordingIndicator(), nullptr);
   view.setParent(nullptr);
+}
+
+
+// The bar as the small window shows it: a child of the shown window, the
+// pointer's events entering at that window.
+class SmallWindowToolBarPointerTest : public SmallWindowToolBarTest {
+ protected:
+  SmallWindowToolBarPointerTest() {
+    MeetingLog::setSink([this](char, const std::string& tag, const std::string& text) {
+      if (tag == ConfSmallWindowToolBar::kTag) lines_.push_back(text);
+    });
+  }
+  ~SmallWindowToolBarPointerTest() override {
+    bar_.reset();
+    MeetingLog::setSink(nullptr);
+  }
+  ConfSmallWindowToolBar& shown() {
+    top_.resize(200, 144);
+    bar_ = std::make_unique<ConfSmallWindowToolBar>(window, bar, members, &top_);
+    bar_->setGeometry(0, 0, 200, 144);
+    top_.show();
+    QApplication::processEvents();
+    return *bar_;
+  }
+  // The clicks that reached the tool-bar state, by the bar's own log line.
+  size_t clicks(const std::string& button) const {
+    size_t n = 0;
+    for (const auto& line : lines_)
+      if (line.find("onButtonClick:ConfButton." + button) != std::string::npos) ++n;
+    return n;
+  }
+  void settle() {
+    clock.runUntilIdle();
+    QApplication::processEvents();
+  }
+  QWidget top_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(SmallWindowToolBarPointerTest, APressOnAButtonKeepsItsClickWhileTheBarChanges) {
+  joinMeeting();
+  styles(ConfMainWndStyle::small, ConfSmallWndStyle::normal);
+  auto& view = shown();
+  window_events::Pointer pointer(top_);
+  const MemberPtr self = conf().currentMember();
+  ASSERT_TRUE(self);
+  // The speaker detection marks the user while the camera is held down:
+  // only the microphone changes, the camera stays held.
+  ConfSmallWindowToolBarButton* camera = view.cameraButton();
+  bar->setMicState(MicState::on);
+  settle();
+  pointer.press(*camera, {24, 12});
+  self->isSpeaking.setValue(!self->isSpeaking.value());
+  settle();
+  EXPECT_EQ(view.cameraButton(), camera);
+  EXPECT_TRUE(view.cameraButton()->pressed());
+  pointer.release(*view.cameraButton(), {24, 12});
+  settle();
+  EXPECT_EQ(clicks("camera"), 1u);
+  EXPECT_EQ(drags(), 0u);
+  // A press on the free surface that the pointer brings onto the camera is
+  // no click of it, whatever changes meanwhile.
+  pointer.press(*view.bottomBar(), {120, 20});
+  self->isSpeaking.setValue(!self->isSpeaking.value());
+  settle();
+  pointer.move(*view.cameraButton(), {24, 12});
+  pointer.release(*view.cameraButton(), {24, 12});
+  settle();
+  EXPECT_EQ(drags(), 1u);
+  EXPECT_EQ(clicks("camera"), 1u);
+  // The microphone held while its state changes shows the new pressed
+  // image and clicks with the state it had before the click.
+  pointer.press(*view.micButton(), {24, 12});
+  bar->setMicState(MicState::off);
+  bar->setShowMicError(false);
+  settle();
+  ASSERT_TRUE(view.micButton()->pressed());
+  EXPECT_EQ(view.micButton()->image().toStdString(),
+            "images/meeting/toolbar/videoconf_toolbar_mic_off_d.svg");
+  EXPECT_EQ(view.micButton()->tooltip(), "Use Microphone");
+  pointer.release(*view.micButton(), {24, 12});
+  settle();
+  EXPECT_EQ(clicks("microphone"), 1u);
+  EXPECT_EQ(drags(), 1u);
+}
+
+TEST_F(SmallWindowToolBarPointerTest, ANewBarTakesAClickOnItsCollapseButton) {
+  joinMeeting();
+  styles(ConfMainWndStyle::small, ConfSmallWndStyle::normal);
+  auto& view = shown();
+  window_events::Pointer pointer(top_);
+  pointer.click(*view.collapseButton(), {14, 14});
+  settle();
+  EXPECT_EQ(drags(), 1u);
+  EXPECT_EQ(window->smallStyle(), ConfSmallWndStyle::minimize);
+}
+
+TEST_F(SmallWindowToolBarPointerTest, PressesAndReleasesThroughTheWindow) {
+  joinMeeting();
+  styles(ConfMainWndStyle::small, ConfSmallWndStyle::normal);
+  auto& view = shown();
+  window_events::Pointer pointer(top_);
+  // A click on the camera toggles it and moves nothing.
+  pointer.click(*view.cameraButton(), {24, 12});
+  settle();
+  EXPECT_EQ(clicks("camera"), 1u);
+  EXPECT_EQ(drags(), 0u);
+  // Pressed on the camera, released elsewhere: no click.
+  pointer.press(*view.cameraButton(), {24, 12});
+  EXPECT_TRUE(view.cameraButton()->pressed());
+  pointer.move(*view.bottomBar(), {120, 20});
+  pointer.release(*view.bottomBar(), {120, 20});
+  settle();
+  EXPECT_FALSE(view.cameraButton()->pressed());
+  EXPECT_EQ(clicks("camera"), 1u);
+  EXPECT_EQ(drags(), 0u);
+  // Pressed on the free surface, released on the camera: the window moves,
+  // the camera is not clicked.
+  pointer.press(*view.bottomBar(), {120, 20});
+  pointer.move(*view.cameraButton(), {24, 12});
+  pointer.release(*view.cameraButton(), {24, 12});
+  settle();
+  EXPECT_EQ(drags(), 1u);
+  EXPECT_EQ(clicks("camera"), 1u);
+  // The microphone: its tooltip on entering, hidden on leaving.
+  pointer.move(*view.bottomBar(), {120, 20});
+  settle();
+  const size_t shows = host.sentMessages("show_tooltip").size();
+  const size_t hides = host.sentMessages("hide_tooltip").size();
+  pointer.move(*view.micButton(), {24, 12});
+  settle();
+  ASSERT_EQ(host.sentMessages("show_tooltip").size(), shows + 1);
+  EXPECT_NE(host.sentMessages("show_tooltip").back().params.value_or("").find("Microphone"),
+            std::string::npos);
+  pointer.move(*view.bottomBar(), {120, 20});
+  settle();
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), hides + 1);
+  // The collapse button: its press moves the window, its click collapses.
+  pointer.click(*view.collapseButton(), {14, 14});
+  settle();
+  EXPECT_EQ(drags(), 2u);
+  EXPECT_EQ(window->smallStyle(), ConfSmallWndStyle::minimize);
+  ASSERT_NE(view.expandButton(), nullptr);
+  pointer.click(*view.expandButton(), {14, 14});
+  settle();
+  EXPECT_EQ(window->smallStyle(), ConfSmallWndStyle::normal);
+  EXPECT_EQ(drags(), 2u);
+}
+
+TEST_F(SmallWindowToolBarPointerTest, AnyButtonDownOnTheMicrophoneLeavesTheFlagForTheHandle) {
+  joinMeeting();
+  styles(ConfMainWndStyle::small, ConfSmallWndStyle::normal);
+  auto& view = shown();
+  window_events::Pointer pointer(top_);
+  // A right press is the button's pointer-down, not the handle's tap-down.
+  pointer.press(*view.micButton(), {24, 12}, Qt::RightButton);
+  EXPECT_TRUE(view.micButton()->pressed());
+  pointer.release(*view.micButton(), {24, 12}, Qt::RightButton);
+  settle();
+  EXPECT_FALSE(view.micButton()->pressed());
+  EXPECT_EQ(clicks("microphone"), 0u);
+  EXPECT_TRUE(view.buttonPressed());
+  // The next press on the free surface only clears it.
+  pointer.click(*view.bottomBar(), {120, 20});
+  settle();
+  EXPECT_EQ(drags(), 0u);
+  EXPECT_FALSE(view.buttonPressed());
+  pointer.click(*view.bottomBar(), {120, 20});
+  settle();
+  EXPECT_EQ(drags(), 1u);
 }
 
 }  // namespace

@@ -40,16 +40,22 @@ void showTip(const QWidget* w, const QString& tip) {
 
 void hideTip() { DesktopChannelManager::instance().hideToolTip(); }
 
-// The last button let go ends the press; the primary one over the button
-// is a click, which may rebuild the bar: the handler runs from a copy.
-void releaseButton(QWidget* button, QMouseEvent* event, bool& pressed,
+// The primary button's press is the start of a click.
+void pressButton(QMouseEvent* event, TapSlop& tap) {
+  if (event->button() == Qt::LeftButton) tap.press(event->globalPosition());
+}
+
+// The last button let go ends the press; the primary one let go near where
+// it went down is a click, which may rebuild the bar: the handler runs from
+// a copy.
+void releaseButton(QWidget* button, QMouseEvent* event, bool& pressed, TapSlop& tap,
                    const std::function<void(QRectF)>& onTap) {
   if (pressed && event->buttons() == Qt::NoButton) {
     pressed = false;
     button->update();
   }
   if (event->button() != Qt::LeftButton) return;
-  if (button->rect().contains(event->position().toPoint()) && onTap) {
+  if (tap.release(event->globalPosition()) == TapSlop::Release::tap && onTap) {
     const auto tap = onTap;
     tap(rectInWindow(button));
   }
@@ -142,6 +148,7 @@ void ConfSmallWindowToolBarButton::mousePressEvent(QMouseEvent* event) {
   // Every button's press is the button's pointer-down; only the primary
   // one is also the handle's tap-down, so a secondary press leaves the
   // mouse-down handler's mark for the handle's next one.
+  pressButton(event, tap_);
   if (onMouseDown_) onMouseDown_();
   if (!pressed_) {
     pressed_ = true;
@@ -151,8 +158,12 @@ void ConfSmallWindowToolBarButton::mousePressEvent(QMouseEvent* event) {
   if (const auto follower = follower_) follower();
 }
 
+void ConfSmallWindowToolBarButton::mouseMoveEvent(QMouseEvent* event) {
+  tap_.move(event->globalPosition());
+}
+
 void ConfSmallWindowToolBarButton::mouseReleaseEvent(QMouseEvent* event) {
-  releaseButton(this, event, pressed_, onTap_);
+  releaseButton(this, event, pressed_, tap_, onTap_);
 }
 
 // ---- the 20-pixel button ----------------------------------------------------------------
@@ -202,14 +213,19 @@ void ConfSmallWindowToolBarButtonV2::leaveEvent(QEvent*) {
   }
 }
 
-void ConfSmallWindowToolBarButtonV2::mousePressEvent(QMouseEvent*) {
+void ConfSmallWindowToolBarButtonV2::mousePressEvent(QMouseEvent* event) {
+  pressButton(event, tap_);
   if (pressed_) return;
   pressed_ = true;
   update();
 }
 
+void ConfSmallWindowToolBarButtonV2::mouseMoveEvent(QMouseEvent* event) {
+  tap_.move(event->globalPosition());
+}
+
 void ConfSmallWindowToolBarButtonV2::mouseReleaseEvent(QMouseEvent* event) {
-  releaseButton(this, event, pressed_, onTap_);
+  releaseButton(this, event, pressed_, tap_, onTap_);
 }
 
 // ---- the tool bar -----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/state/conf_front_engine_type.h"
+#include "app/shell/controls/tap_slop.h"
 
 class ConfMemberListViewModel;
 class ConfToolBarStateChangeNotifier;
@@ -44,9 +45,11 @@ class ConfSmallWindowToolBarButton : public QWidget {
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
 
  private:
+  TapSlop tap_;
   std::function<void(QRectF)> onTap_;
   std::function<void()> onMouseDown_;
   std::function<void()> follower_;
@@ -71,9 +74,11 @@ class ConfSmallWindowToolBarButtonV2 : public QWidget {
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
 
  private:
+  TapSlop tap_;
   std::function<void(QRectF)> onTap_;
   QString normalImage_, hoverImage_, pressedImage_, tooltip_;
   bool hovered_ = false, pressed_ = false;

@@ -371,4 +371,26 @@ TEST_F(SmallWindowToolBarPointerTest, AnyButtonDownOnTheMicrophoneLeavesTheFlagF
   EXPECT_EQ(drags(), 1u);
 }
 
+
+TEST_F(SmallWindowToolBarPointerTest, AClickIsAPressThatStaysNearWhereItWentDown) {
+  joinMeeting();
+  styles(ConfMainWndStyle::small, ConfSmallWndStyle::normal);
+  auto& view = shown();
+  window_events::Pointer pointer(top_);
+  // Dragged off the camera and back: no click.
+  pointer.move(*view.cameraButton(), {24, 12});
+  pointer.press(*view.cameraButton(), {24, 12});
+  pointer.dragTo(*view.cameraButton(), {24, 12}, {24, -40});
+  pointer.dragTo(*view.cameraButton(), {24, -40}, {24, 12});
+  pointer.release(*view.cameraButton(), {24, 12});
+  settle();
+  EXPECT_EQ(clicks("camera"), 0u);
+  EXPECT_FALSE(view.cameraButton()->pressed());
+  // Let go just past its edge, still near where it went down: a click.
+  pointer.drag(*view.cameraButton(), {32, 12}, {40, 12}, 2);
+  settle();
+  EXPECT_EQ(clicks("camera"), 1u);
+  EXPECT_EQ(drags(), 0u);
+}
+
 }  // namespace

@@ -133,11 +133,13 @@ class HeldPointer : public QObject {
       case QEvent::MouseMove: {
         auto* move = static_cast<QMouseEvent*>(event);
         hover(move->position());
+        hoverMove(move->position());
         if (pressing_) forward(move);
         break;
       }
       case QEvent::Leave:
         hover(std::nullopt);
+        lastAt_.reset();
         break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {
@@ -199,6 +201,18 @@ class HeldPointer : public QObject {
     }
     hovered_ = now;
   }
+  // The pointer moved over what it hovers, which may hear it only over part
+  // of its box.
+  void hoverMove(QPointF at) {
+    for (const auto& w : hovered_) {
+      if (!w) continue;
+      const QPointF local = w->mapFrom(container_, at);
+      const QPointF before = lastAt_ ? w->mapFrom(container_, *lastAt_) : local;
+      QHoverEvent move(QEvent::HoverMove, local, w->mapToGlobal(local), before);
+      QCoreApplication::sendEvent(w, &move);
+    }
+    lastAt_ = at;
+  }
   // A copy of the container's own event, with its time and place, so that
   // whoever hears both takes them for one.
   void forward(QMouseEvent* event) {
@@ -213,6 +227,7 @@ class HeldPointer : public QObject {
   QWidget* container_;
   QPointer<QWidget> pressView_;
   std::vector<QPointer<QWidget>> hovered_;
+  std::optional<QPointF> lastAt_;
   bool pressing_ = false;
 };
 

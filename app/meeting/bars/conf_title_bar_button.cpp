@@ -1,5 +1,6 @@
 #include "app/meeting/bars/conf_title_bar_button.h"
 
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -198,6 +199,55 @@ void _ConfTitleBarMtTimerState::resizeEvent(QResizeEvent* event) {
   PointerRegion::resizeEvent(event);
   if (animation_) animation_->setGeometry(rect());
   if (rowLayer_) rowLayer_->setGeometry(rect());
+}
+
+bool _ConfTitleBarMtTimerState::hears(QPointF at) const {
+  if (!rect().contains(at.toPoint())) return false;
+  if (animation_ || widget_.showBgImage) return true;
+  double x = (width() - rowWidth()) / 2 + 8;
+  const auto over = [&](double w, double h) {
+    return QRectF(x, (kHeight - h) / 2, w, h).contains(at);
+  };
+  if (over(kTimerIcon, kTimerIcon)) return true;
+  x += kTimerIcon;
+  if (!widget_.text.isEmpty()) {
+    x += 2;
+    const QFontMetricsF m(timerFont());
+    const double w = std::min(kLabelWidth, std::ceil(m.horizontalAdvance(widget_.text)));
+    if (over(w, m.height())) return true;
+    x += w;
+  }
+  if (widget_.showNumber) {
+    x += 4;
+    if (over(kDigits.width(), kDigits.digitHeight)) return true;
+  }
+  return false;
+}
+
+void _ConfTitleBarMtTimerState::hoverAt(std::optional<QPointF> at) {
+  const bool over = at && hears(*at);
+  if (over == pointerOver_) return;
+  pointerOver_ = over;
+  if (over) {
+    pointerEnter();
+  } else {
+    pointerExit();
+  }
+}
+
+bool _ConfTitleBarMtTimerState::event(QEvent* event) {
+  if (event->type() == QEvent::HoverMove) hoverAt(static_cast<QHoverEvent*>(event)->position());
+  return PointerRegion::event(event);
+}
+
+void _ConfTitleBarMtTimerState::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  hoverAt(event->position());
+}
+
+void _ConfTitleBarMtTimerState::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  hoverAt(std::nullopt);
 }
 
 void _ConfTitleBarMtTimerState::pointerEnter() {

@@ -93,13 +93,21 @@ class _ConfTitleBarMtTimerState : public PointerRegion {
   QWidget* redAnimation() const;
 
  protected:
+  // The pointer came over or left what the timer hears it on.
   void pointerEnter() override;
   void pointerExit() override;
   void tap() override;
+  bool event(QEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  // With a background (or the red pulse) the whole box hears the pointer,
+  // without one only what the row draws: the icon, the label, the digits.
+  bool hears(QPointF at) const;
+  void hoverAt(std::optional<QPointF> at);
   void build();
   void askCountDownInLastSeconds() const;
   // A change of `showNumber` in the last seconds draws the timer once more
@@ -108,6 +116,7 @@ class _ConfTitleBarMtTimerState : public PointerRegion {
   void paintRow(QPainter& p);
 
   ConfTitleBarMtTimer widget_;
+  bool pointerOver_ = false;
   bool lastShowNumber_ = false;
   _TextureLottieState* animation_ = nullptr;
   QWidget* rowLayer_ = nullptr;

@@ -217,4 +217,33 @@ TEST_F(ConfTitleBarPointerTest, AShortMarkShowsItsTooltipAndItsPressedPicture) {
   EXPECT_GE(reports("20003.9.14"), 1u);
 }
 
+// With no timer set the timer has no background: it hears the pointer only
+// over what it draws (its icon and label), the container around it over its
+// whole box.
+TEST_F(ConfTitleBarPointerTest, TheUnsetTimerHearsThePointerOnlyOverWhatItDraws) {
+  current(ConfClientStatus::onGoing);
+  show(1360);
+  auto* box = dynamic_cast<_HoverContainerWidgetButtonState*>(bar->element(T::timer));
+  ASSERT_NE(box, nullptr);
+  // The 8 before the icon.
+  pointer->move(*box, {3, 11});
+  settle();
+  EXPECT_TRUE(box->isHovered);
+  EXPECT_TRUE(tips().empty());
+  // The 14 x 14 icon after them, then the label.
+  pointer->move(*box, {15, 11});
+  settle();
+  EXPECT_EQ(tips(), (std::vector<std::string>{model->templateTimer().title}));
+  host.clearSent();
+  pointer->move(*box, {30, 11});
+  settle();
+  EXPECT_TRUE(tips().empty());
+  EXPECT_EQ(count("hide_tooltip"), 0u);
+  // Past the label, in the 8.8 after it.
+  pointer->move(*box, {box->width() - 3.0, 11});
+  settle();
+  EXPECT_EQ(count("hide_tooltip"), 1u);
+  EXPECT_TRUE(box->isHovered);
+}
+
 }  // namespace

@@ -214,10 +214,17 @@ void ConfMainSmallContent::build() {
   const auto& v = holders_.views;
   if (key.sharing) switch_ = new ConfWndSwitchButton(holders_.window, v.toolBar, body_);
   const auto toolBarIn = [&] {
+    if (!key.sharing) {
+      // Straight on the body: its mask lets presses beside its buttons
+      // reach the member view beneath.
+      toolBar_ = new ConfSmallWindowToolBar(holders_.window, v.toolBar, v.members, body_);
+      toolBarRoom_ = toolBar_;
+      return;
+    }
+    // Built while sharing too, but then it neither shows nor takes room.
     toolBarRoom_ = new QWidget(body_);
     toolBar_ = new ConfSmallWindowToolBar(holders_.window, v.toolBar, v.members, toolBarRoom_);
-    // Built while sharing too, but then it neither shows nor takes room.
-    toolBarRoom_->setVisible(!key.sharing);
+    toolBarRoom_->hide();
   };
   switch (key.smallStyle) {
     case ConfSmallWndStyle::normal:
@@ -287,7 +294,7 @@ void ConfMainSmallContent::place() {
   const auto room = [&](QRect box) {
     if (!toolBarRoom_) return;
     toolBarRoom_->setGeometry(box);
-    toolBar_->setGeometry(0, 0, box.width(), box.height());
+    if (toolBar_ != toolBarRoom_) toolBar_->setGeometry(0, 0, box.width(), box.height());
   };
   switch (form_) {
     case Form::nothing: break;

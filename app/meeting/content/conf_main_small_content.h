@@ -69,7 +69,8 @@ class ConfMainSmallContent : public QWidget {
   // The member's video, null while it shows none.
   ConfMainSmallView* memberView() const;
   QWidget* memberSlot() const { return slot_; }
-  // The small window's tool bar, and the holder that hides it while sharing.
+  // The small window's tool bar, and the holder that hides it while sharing
+  // (the bar itself while not sharing).
   QWidget* toolBar() const { return toolBar_; }
   QWidget* toolBarRoom() const { return toolBarRoom_; }
   QWidget* rightPanel() const { return panel_; }

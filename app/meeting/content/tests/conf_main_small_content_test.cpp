@@ -15,6 +15,7 @@
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -289,6 +290,25 @@ TEST_F(ConfMainSmallContentTest, ThePointerShowsTheSizeSwitchWhileSharing) {
   settle();
   moveTo({10, 10});
   EXPECT_FALSE(window->showToolBar());
+}
+
+// The small window's bar lies over the video; a press on the video beside
+// its buttons reaches the member view, which moves the window.
+TEST_F(ConfMainSmallContentTest, APressOnTheVideoUnderTheBarMovesTheWindow) {
+  joinMeeting();
+  show(FM::none, conf().getMemberById(kAlice));
+  for (const bool sharing : {false, true}) {
+    if (sharing) share();
+    run(window->changeSmallWndStyle(ConfSmallWndStyle::normal));
+    auto& v = make({200, 144});
+    ASSERT_EQ(v.form(), Form::normal) << sharing;
+    ASSERT_TRUE(v.memberView()) << sharing;
+    window_events::Pointer pointer(v);
+    host.clearSent();
+    pointer.click(*v.memberView(), window_events::middleOf(*v.memberView()));
+    settle();
+    EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u) << sharing;
+  }
 }
 
 }  // namespace

@@ -115,7 +115,6 @@ void LumShareNoticeWidget::refresh() {
   if (number_ == n) return;
   number_ = n;
   lum_share_bar::log("notice button rebuilt, unread " + std::to_string(n));
-  delete button_;
   delete badge_;
   badge_ = nullptr;
   HoverTipImage b = imageButton("videoconf_lumsharebar_notice_n.svg",
@@ -127,11 +126,16 @@ void LumShareNoticeWidget::refresh() {
     lum_share_bar::log("notice clicked");
     if (auto state = lumShare.lock()) engine::detach(state->openAuthDetail(true));
   };
-  button_ = b.createState(this);
-  button_->move(0, 5);
-  button_->show();
-  // The notice detail opens below the button itself, not below the badge's room.
-  ConfLumShareStateChangeNotifier::notifyWindowKey().attach(button_);
+  // The same button takes the new count, so a press on it carries on.
+  if (button_) {
+    button_->rebuild(b);
+  } else {
+    button_ = b.createState(this);
+    button_->move(0, 5);
+    button_->show();
+    // The notice detail opens below the button itself, not below the badge's room.
+    ConfLumShareStateChangeNotifier::notifyWindowKey().attach(button_);
+  }
   if (n > 0) {
     badge_ = new QLabel(QString::number(n), this);
     QFont font = badge_->font();
@@ -162,7 +166,6 @@ void LumShareFollowWidget::refresh() {
   const bool enable = context_.lumShare && context_.lumShare->lumShareFollowEnable();
   if (enable_ == enable) return;
   enable_ = enable;
-  clearRow(this);
   std::weak_ptr<ConfLumShareStateChangeNotifier> lumShare = context_.lumShare;
   auto follow = [lumShare] {
     lum_share_bar::log("follow clicked");
@@ -177,6 +180,11 @@ void LumShareFollowWidget::refresh() {
              : colourButton(QString::fromStdString(S().conf_lum_share_following()),
                             QColor(255, 255, 255, 102), QColor(0x59, 0x91, 0xFF, 178),
                             QColor(0x59, 0x91, 0xFF, 178), QColor(0x59, 0x91, 0xFF, 178), follow);
+  // The same button takes its new state, so a press on it carries on.
+  if (button_) {
+    button_->rebuild(b);
+    return;
+  }
   button_ = b.createState(this);
   layout()->addWidget(button_);
 }
@@ -227,7 +235,6 @@ void LumShareBackWidget::refresh() {
   const bool enable = context_.lumShare && context_.lumShare->lumShareBackEnable();
   if (enable_ == enable) return;
   enable_ = enable;
-  clearRow(this);
   HoverTipImage b = imageButton("videoconf_controlbar_back.svg", "videoconf_controlbar_back_h.svg",
                                 "videoconf_controlbar_back_d.svg",
                                 QStringLiteral("videoconf_controlbar_back_dis.svg"),
@@ -238,6 +245,11 @@ void LumShareBackWidget::refresh() {
     lum_share_bar::log("back clicked");
     if (auto state = lumShare.lock()) state->backAction();
   };
+  // The same button takes its new state, so a press on it carries on.
+  if (button_) {
+    button_->rebuild(b);
+    return;
+  }
   button_ = b.createState(this);
   layout()->addWidget(button_);
 }

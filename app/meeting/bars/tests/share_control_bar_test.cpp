@@ -13,6 +13,8 @@
 #include "app/meeting/bars/conf_speaking_bar.h"
 #include "app/meeting/content/share_screen_zoom_widget.h"
 #include "app/meeting/extras/tests/pointer_events.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "platform/engine/testing/window_events.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
@@ -548,6 +550,188 @@ TEST_F(ShareBarTest, EachBarFitsItsWidthWithTheSpeakersAtTheRightEnd) {
     }
   }
   S::load(Locale{"en", std::nullopt, std::nullopt});
+}
+
+
+// The bars in the window the meeting shows them in, the pointer's events
+// entering at that window.
+class ShareBarPointerTest : public ShareBarTest {
+ protected:
+  ShareBarPointerTest() {
+    // The bar's warning lines, as the meeting log writes them.
+    MeetingLog::setSink([this](char level, const std::string& tag, const std::string& text) {
+      if (tag == "conf_lumshare_bar" && level == 'w') lines.push_back(text);
+    });
+    host.answerHostEvent("show_global_float_page", Value());
+    top.resize(1000, 200);
+  }
+  ~ShareBarPointerTest() override { MeetingLog::setSink(nullptr); }
+  ConfShareControlAdapterBar& shown(ShareKind kind, int width) {
+    auto* b = new ConfShareControlAdapterBar(context, kind, &top);
+    b->setGeometry(0, 40, width, ConfShareControlAdapterBar::kHeight);
+    top.show();
+    QApplication::processEvents();
+    return *b;
+  }
+  size_t drags() const { return host.sentMessages("start_drag_window").size(); }
+  size_t said(const std::string& what) const {
+    return static_cast<size_t>(
+        std::count(lines.begin(), lines.end(), MeetingLog::line(MeetingContext::lumShare, what)));
+  }
+  void settle() {
+    clock.runUntilIdle();
+    QApplication::processEvents();
+  }
+  QWidget top;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ShareBarPointerTest, TheSplitButtonTakesThePointerPartByPart) {
+  std::vector<std::string> taps;
+  auto* button = new ConfControlBarButton([&](QRectF) { taps.push_back("main"); },
+                                          [&](QRectF) { taps.push_back("arrow"); }, "Mark",
+                                          "Mark", true, &top);
+  button->move(100, 50);
+  top.show();
+  QApplication::processEvents();
+  window_events::Pointer pointer(top);
+  QWidget& main = *button->mainPart();
+  QWidget& arrow = *button->arrowPart();
+  // Entering the main part: its look and the tooltip; on to the arrow: the
+  // tooltip goes, the arrow lights.
+  pointer.move(main);
+  settle();
+  EXPECT_TRUE(button->mainHovered);
+  EXPECT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+  pointer.move(arrow);
+  settle();
+  EXPECT_FALSE(button->mainHovered);
+  EXPECT_TRUE(button->arrowHovered);
+  EXPECT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+  // Press and release on each part.
+  pointer.press(main);
+  EXPECT_TRUE(button->mainPressed);
+  EXPECT_FALSE(button->arrowPressed);
+  pointer.release(main);
+  EXPECT_FALSE(button->mainPressed);
+  pointer.click(arrow);
+  EXPECT_EQ(taps, (std::vector<std::string>{"main", "arrow"}));
+  // Pressed on the arrow, dragged off past the bar and back: no tap.
+  pointer.press(arrow);
+  pointer.dragTo(arrow, window_events::middleOf(arrow), {10, 60});
+  pointer.dragTo(arrow, {10, 60}, window_events::middleOf(arrow));
+  pointer.release(arrow);
+  EXPECT_FALSE(button->arrowPressed);
+  // Pressed elsewhere, released on a part: no tap of it.
+  pointer.press(top, {10, 150});
+  pointer.move(main);
+  pointer.release(main);
+  EXPECT_EQ(taps.size(), 2u);
+  // The pointer leaves the window: the flags and the tooltip go.
+  pointer.move(main);
+  settle();
+  pointer.leave();
+  settle();
+  EXPECT_FALSE(button->mainHovered || button->arrowHovered);
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), host.sentMessages("show_tooltip").size());
+}
+
+TEST_F(ShareBarPointerTest, EveryPressMovesTheWindowAndTheButtonsStillAct) {
+  share(kAlice, "Alice");
+  context.board->annotationEnable = true;
+  context.board->notifyListeners();
+  auto& b = shown(std::nullopt, 900);
+  window_events::Pointer pointer(top);
+  host.clearSent();
+  // The mark's arrow: one drag for the press, the annotate menu for the tap.
+  auto* mark = firstOf<ConfControlAnnotationWidget>(&b);
+  ASSERT_NE(mark, nullptr);
+  pointer.click(*mark->button()->arrowPart());
+  settle();
+  EXPECT_EQ(drags(), 1u);
+  ASSERT_EQ(host.sentMessages("show_global_float_page").size(), 1u);
+  // The bar's free surface, then a double click there in each layout.
+  pointer.click(b, {700, 16});
+  settle();
+  EXPECT_EQ(drags(), 2u);
+  content->displayMode = ZelkVideoDisplayMode::gallery;
+  pointer.doubleClick(b, {700, 16});
+  settle();
+  EXPECT_EQ(window->style(), ConfMainWndStyle::normal);
+  EXPECT_EQ(drags(), 4u);
+  content->displayMode = ZelkVideoDisplayMode::speaker;
+  pointer.doubleClick(b, {700, 16});
+  settle();
+  EXPECT_EQ(window->style(), ConfMainWndStyle::zoomed);
+  EXPECT_EQ(drags(), 6u);
+  // A wheel over the bar asks for nothing.
+  pointer.wheel(b, {700, 16}, {0, 120});
+  settle();
+  EXPECT_EQ(drags(), 6u);
+}
+
+TEST_F(ShareBarPointerTest, TheKnowledgeShareButtonsActOnAClickThroughTheWindow) {
+  share(kAlice, "Alice", ZelkMeetingForceMasterType::lumShare);
+  auto& b = shown(ZelkMeetingForceMasterType::lumShare, 900);
+  window_events::Pointer pointer(top);
+  auto* back = firstOf<LumShareBackWidget>(&b);
+  auto* refresh = firstOf<LumShareRefreshWidget>(&b);
+  auto* follow = firstOf<LumShareFollowWidget>(&b);
+  ASSERT_TRUE(back && refresh && follow);
+  // Back while the host keeps it disabled: nothing.
+  pointer.click(*back->button());
+  context.lumShare->setLumShareBackEnable(true);
+  settle();
+  pointer.click(*back->button());
+  pointer.click(*refresh->button());
+  pointer.click(*follow->button());
+  settle();
+  EXPECT_EQ(said("back clicked"), 1u);
+  EXPECT_EQ(said("refresh clicked"), 1u);
+  EXPECT_EQ(said("follow clicked"), 1u);
+  // A press the host's news rebuilds the button under still ends in a
+  // click.
+  // The pointer stays where it went down, whatever moves under it.
+  const QPointF at = follow->button()->mapTo(&top, QPointF(10, 10));
+  pointer.press(top, at);
+  context.lumShare->setLumShareFollowEnable(true);
+  settle();
+  pointer.release(top, at);
+  settle();
+  EXPECT_EQ(said("follow clicked"), 2u);
+  pointer.press(*back->button());
+  context.lumShare->setLumShareBackEnable(false);
+  context.lumShare->setLumShareBackEnable(true);
+  settle();
+  pointer.release(*back->button());
+  settle();
+  EXPECT_EQ(said("back clicked"), 2u);
+  EXPECT_EQ(hostCommands("lumShareAction").size(), 5u);
+}
+
+TEST_F(ShareBarPointerTest, TheNoticeButtonKeepsAPressWhileNewRequestsCome) {
+  share(kSelf, "Me", ZelkMeetingForceMasterType::lumShare);
+  auto& b = shown(ZelkMeetingForceMasterType::lumShare, 900);
+  window_events::Pointer pointer(top);
+  auto* notice = firstOf<LumShareNoticeWidget>(&b);
+  ASSERT_NE(notice, nullptr);
+  context.lumShare->disablePrompts = true;
+  pointer.press(*notice->button());
+  context.lumShare->setNotifyNum(2);
+  settle();
+  pointer.release(*notice->button());
+  settle();
+  EXPECT_EQ(said("notice clicked"), 1u);
+  EXPECT_EQ(hostCommands("openAuthNoticeDetail").size(), 1u);
+  // Its tooltip through the window: the unread count.
+  pointer.move(b, {700, 16});
+  host.clearSent();
+  pointer.move(*notice->button());
+  settle();
+  ASSERT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(*host.sentMessages("show_tooltip")[0].params)["tips"],
+            S().lum_share_unread_tips(2));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -81,6 +82,17 @@ class SplitPart : public PointerRegion {
   }
   void pointerDown(QPointF) override { owner_->setFlag(pressed(), true); }
   void pointerUp(QPointF) override { owner_->setFlag(pressed(), false); }
+  // A press of any button is the part's pointer-down; only the primary
+  // one may end in its tap.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) owner_->setFlag(pressed(), true);
+    PointerRegion::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton && event->buttons() == Qt::NoButton)
+      owner_->setFlag(pressed(), false);
+    PointerRegion::mouseReleaseEvent(event);
+  }
   void tapCancel() override { owner_->setFlag(pressed(), false); }
   void tap() override {
     if (isMain_) owner_->mainTapped();

@@ -623,6 +623,12 @@ TEST_F(ShareBarPointerTest, TheSplitButtonTakesThePointerPartByPart) {
   pointer.dragTo(arrow, {10, 60}, window_events::middleOf(arrow));
   pointer.release(arrow);
   EXPECT_FALSE(button->arrowPressed);
+  // A secondary click presses the part but taps nothing.
+  pointer.press(main, window_events::middleOf(main), Qt::RightButton);
+  EXPECT_TRUE(button->mainPressed);
+  pointer.release(main, window_events::middleOf(main), Qt::RightButton);
+  EXPECT_FALSE(button->mainPressed);
+  EXPECT_EQ(taps.size(), 2u);
   // Pressed elsewhere, released on a part: no tap of it.
   pointer.press(top, {10, 150});
   pointer.move(main);
@@ -667,6 +673,19 @@ TEST_F(ShareBarPointerTest, EveryPressMovesTheWindowAndTheButtonsStillAct) {
   EXPECT_EQ(drags(), 6u);
   // A wheel over the bar asks for nothing.
   pointer.wheel(b, {700, 16}, {0, 120});
+  settle();
+  EXPECT_EQ(drags(), 6u);
+  // A secondary press is no drag; on the mark it is the part's press.
+  pointer.press(b, {700, 16}, Qt::RightButton);
+  pointer.release(b, {700, 16}, Qt::RightButton);
+  settle();
+  EXPECT_EQ(drags(), 6u);
+  QWidget& main = *mark->button()->mainPart();
+  pointer.move(main);
+  pointer.press(main, window_events::middleOf(main), Qt::RightButton);
+  EXPECT_TRUE(mark->button()->mainPressed);
+  pointer.release(main, window_events::middleOf(main), Qt::RightButton);
+  EXPECT_FALSE(mark->button()->mainPressed);
   settle();
   EXPECT_EQ(drags(), 6u);
 }

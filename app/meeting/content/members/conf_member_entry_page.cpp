@@ -142,6 +142,8 @@ ConfMemberEntryPage::ConfMemberEntryPage(ConfMemberRowPanel panel, Window window
     clear->setVisible(!text.isEmpty());
     _textFieldContentChanged();
   });
+  // The search key ends the editing, as on any single-line search field.
+  connect(field_, &QLineEdit::returnPressed, field_, [this] { field_->clearFocus(); });
   field_->installEventFilter(this);
   searchRow->addWidget(field_, 1);
   buttons_ = new QWidget(searchArea_);
@@ -279,8 +281,19 @@ bool ConfMemberEntryPage::eventFilter(QObject* watched, QEvent* event) {
     // The flag stands for the focus loss of this press; a press that moved
     // no focus leaves none behind.
     QTimer::singleShot(0, this, [this] { panelPressed_ = false; });
+  } else if (event->type() == QEvent::MouseButtonPress && field_->hasFocus() &&
+             outsideField(watched)) {
+    // A press anywhere else in the window leaves the field, also where
+    // nothing takes the focus.
+    field_->clearFocus();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool ConfMemberEntryPage::outsideField(QObject* receiver) const {
+  auto* w = qobject_cast<QWidget*>(receiver);
+  if (!w || w->window() != field_->window()) return false;
+  return w != field_ && !field_->isAncestorOf(w) && !onPanel(receiver);
 }
 
 bool ConfMemberEntryPage::onPanel(QObject* receiver) const {
@@ -303,6 +316,12 @@ void ConfMemberEntryPage::onFocusChanged(bool focused) {
     // Setting the text runs the change handling, which searches for it again.
     field_->setText(text);
     field_->selectAll();
+    // A press that brought the focus places the caret after this; the text
+    // stays selected all the same.
+    std::weak_ptr<bool> alive = alive_;
+    engine::post([this, alive, text] {
+      if (alive.lock() && field_->hasFocus() && field_->text() == text) field_->selectAll();
+    });
     return;
   }
   if (panelPressed_) {

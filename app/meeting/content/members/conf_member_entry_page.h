@@ -58,6 +58,9 @@ class ConfMemberEntryPage : public QWidget {
   void _startSearch();
   void onFocusChanged(bool focused);
   bool onPanel(QObject* receiver) const;
+  // A press on `receiver` lands in the page's window, away from the field
+  // and from the results.
+  bool outsideField(QObject* receiver) const;
   // Takes the focus from the field after a result's action, which closes the search.
   void unfocusField();
   void closeSearch();

@@ -16,6 +16,7 @@
 #include "app/meeting/extras/zelk_search_cell_widget.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/services/api2_front_impl.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -441,6 +442,64 @@ TEST_F(ConfMemberEntryPageTest, AResultsMoreButtonKeepsTheSearchOpenAndItsCallCl
   EXPECT_FALSE(field->hasFocus());
   EXPECT_FALSE(state().isSearching);
   EXPECT_EQ(subs("20003.9.21"), (std::vector<std::string>{"5", "4"}));
+}
+
+// The field is left as a desktop text field is left: by the search key
+// (Return) or by a press anywhere outside it; a press on the results keeps
+// it, and a press on the field itself is the field's.
+TEST_F(ConfMemberEntryPageTest, ReturnOrAPressOutsideTheFieldClosesTheSearch) {
+  QWidget top;
+  top.resize(900, 600);
+  auto* video = new QWidget(&top);
+  video->setGeometry(0, 0, 560, 600);
+  auto* p = new ConfMemberEntryPage(panel(), ConfMemberEntryPage::Window{}, &top);
+  p->setGeometry(580, 0, 320, 600);
+  top.show();
+  QApplication::setActiveWindow(&top);
+  QApplication::processEvents();
+  window_events::Pointer pointer(top);
+  QLineEdit* field = p->searchField();
+  const QPointF inField(60, 16);
+  const auto closed = [&](const char* label) {
+    SCOPED_TRACE(label);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(state().isSearching);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(p->rememberedText(), "ab");
+  };
+
+  pointer.click(*field, inField);
+  window_events::keyClicks(top, "ab");
+  settle(ConfMemberEntryPage::kSearchDelayMs);
+  ASSERT_EQ(searches, std::vector<std::string>{"ab"});
+  window_events::keyClick(top, Qt::Key_Return);
+  settle(0);
+  closed("return");
+
+  pointer.click(*field, inField);
+  settle(ConfMemberEntryPage::kSearchDelayMs);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(field->selectedText(), "ab");
+  // A press on the field, and one on the results, keep the search.
+  pointer.click(*field, inField);
+  ASSERT_TRUE(p->searchPanel()->isVisible());
+  pointer.click(*p->searchPanel(), {4, 2});
+  settle(0);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_TRUE(state().isSearching);
+  // The press outside takes the focus at once, before its release.
+  pointer.press(*video, {100, 200});
+  settle(0);
+  closed("press on the video");
+  pointer.release(*video, {100, 200});
+
+  pointer.click(*field, inField);
+  settle(ConfMemberEntryPage::kSearchDelayMs);
+  ASSERT_TRUE(field->hasFocus());
+  pointer.click(*p->memberList(), {150, 300});
+  settle(0);
+  closed("press on the member list");
+  EXPECT_EQ(searches, (std::vector<std::string>{"ab", "ab", "ab"}));
 }
 
 }  // namespace

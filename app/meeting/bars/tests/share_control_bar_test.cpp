@@ -751,6 +751,12 @@ TEST_F(ShareBarPointerTest, TheNoticeButtonKeepsAPressWhileNewRequestsCome) {
   ASSERT_EQ(host.sentMessages("show_tooltip").size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(*host.sentMessages("show_tooltip")[0].params)["tips"],
             S().lum_share_unread_tips(2));
+  // The sharer's stop button.
+  auto* stop = firstOf<LUMShareEndWidget>(&b);
+  ASSERT_NE(stop, nullptr);
+  pointer.click(*stop->button());
+  settle();
+  EXPECT_EQ(said("stop clicked"), 1u);
 }
 
 }  // namespace

@@ -49,16 +49,19 @@ class CloseButton : public QWidget {
     }
     paintAsset(p, kClose, QRectF(rect()), tint);
   }
+  // A tap: the main button let go near where it went down, wherever that is.
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
+    tap_.press(event->globalPosition());
     pressed_ = true;
     update();
   }
+  void mouseMoveEvent(QMouseEvent* event) override { tap_.move(event->globalPosition()); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
     pressed_ = false;
     update();
-    if (rect().contains(event->position().toPoint()) && onTap_) {
+    if (tap_.release(event->globalPosition()) == TapSlop::Release::tap && onTap_) {
       const auto tap = onTap_;
       tap();
     }
@@ -66,6 +69,7 @@ class CloseButton : public QWidget {
 
  private:
   std::function<void()> onTap_;
+  TapSlop tap_;
   bool pressed_ = false;
 };
 
@@ -103,8 +107,18 @@ void ConfMemberPanelHeaderItem::paintEvent(QPaintEvent*) {
   }
 }
 
+// A tap: the main button let go near where it went down, wherever that is.
+void ConfMemberPanelHeaderItem::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) tap_.press(event->globalPosition());
+}
+
+void ConfMemberPanelHeaderItem::mouseMoveEvent(QMouseEvent* event) {
+  tap_.move(event->globalPosition());
+}
+
 void ConfMemberPanelHeaderItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+  if (event->button() != Qt::LeftButton) return;
+  if (tap_.release(event->globalPosition()) != TapSlop::Release::tap) return;
   if (const auto tap = onTap_) tap();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
+#include "app/shell/controls/tap_slop.h"
 
 class ConfMainContentStateChangeNotifier;
 class ConfMemberListViewModel;
@@ -24,6 +25,8 @@ class ConfMemberPanelHeaderItem : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
@@ -31,6 +34,7 @@ class ConfMemberPanelHeaderItem : public QWidget {
   double topSpacer_;
   bool selected_;
   std::function<void()> onTap_;
+  TapSlop tap_;
 };
 
 class ConfMemberPanelHeader : public QWidget {

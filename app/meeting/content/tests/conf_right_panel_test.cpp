@@ -10,6 +10,7 @@
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -198,6 +199,59 @@ TEST_F(ConfRightPanelTest, TheCloseButtonClosesThePanelAndSharingHasNone) {
   window->setStyle(ConfMainWndStyle::screenShare);
   ASSERT_NE(panel->header(), nullptr);
   EXPECT_EQ(panel->header()->closeButton(), nullptr);
+}
+
+// Through the panel's window, a tab or the close button is tapped by a press
+// let go near where it went down, wherever that is; a press dragged away and
+// back, or one that went down elsewhere, is no tap.
+TEST_F(ConfRightPanelTest, ATapIsAPressLetGoNearWhereItWentDown) {
+  joinMeeting();
+  window->setMemberPanelSel(ConfMemberPanelSel::memberList);
+  bar->setSelectMember(true);
+  make();
+  window_events::Pointer pointer(*panel);
+  auto settle = [this] {
+    QApplication::processEvents();
+    clock.runUntilIdle();
+  };
+  QWidget* videoTab = panel->header()->videoTab();
+  // Dragged off the tab and back: no tap.
+  pointer.move(*videoTab, {10, 8});
+  pointer.press(*videoTab, {10, 8});
+  pointer.dragTo(*videoTab, {10, 8}, {10, 200});
+  pointer.dragTo(*videoTab, {10, 200}, {10, 8});
+  pointer.release(*videoTab, {10, 8});
+  settle();
+  EXPECT_EQ(window->memberPanelSel(), ConfMemberPanelSel::memberList);
+  EXPECT_TRUE(subsOf("20003.9.11").empty());
+  // Pressed on the header beside it and let go on it: no tap.
+  pointer.move(*panel->header(), {300, 45});
+  pointer.press(*panel->header(), {300, 45});
+  pointer.move(*videoTab, {10, 8});
+  pointer.release(*videoTab, {10, 8});
+  settle();
+  EXPECT_EQ(window->memberPanelSel(), ConfMemberPanelSel::memberList);
+  // Let go just past its right edge, still near where it went down: a tap.
+  const double edge = videoTab->width();
+  pointer.drag(*videoTab, {edge - 4, 8}, {edge + 8, 8}, 2);
+  settle();
+  EXPECT_EQ(window->memberPanelSel(), ConfMemberPanelSel::videoList);
+  EXPECT_EQ(subsOf("20003.9.11"), (std::vector<std::string>{"1"}));
+  // The close button alike.
+  QWidget* close = panel->header()->closeButton();
+  ASSERT_NE(close, nullptr);
+  pointer.move(*close, {12, 12});
+  pointer.press(*close, {12, 12});
+  pointer.dragTo(*close, {12, 12}, {12, 200});
+  pointer.dragTo(*close, {12, 200}, {12, 12});
+  pointer.release(*close, {12, 12});
+  settle();
+  EXPECT_TRUE(bar->selectMember());
+  ASSERT_NE(panel->header(), nullptr);
+  close = panel->header()->closeButton();
+  pointer.drag(*close, {20, 12}, {30, 12}, 2);
+  settle();
+  EXPECT_FALSE(bar->selectMember());
 }
 
 }  // namespace

@@ -428,11 +428,34 @@ void ConfRenderView::mouseDoubleClickEvent(QMouseEvent* event) {
   event->ignore();
 }
 
+// A right click is a secondary tap: the right button let go near where it
+// went down, wherever that is.
 void ConfRenderView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::RightButton || !holders_.members) {
     event->ignore();
     return;
   }
+  secondary_.press(event->globalPosition());
+}
+
+void ConfRenderView::mouseMoveEvent(QMouseEvent* event) {
+  if (!secondary_.held()) {
+    event->ignore();
+    return;
+  }
+  secondary_.move(event->globalPosition());
+}
+
+void ConfRenderView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton || !secondary_.held()) {
+    event->ignore();
+    return;
+  }
+  if (secondary_.release(event->globalPosition()) == TapSlop::Release::tap) secondaryTap();
+}
+
+void ConfRenderView::secondaryTap() {
+  if (!holders_.members) return;
   const MemberMenuSource source = params_.from == ConfRenderViewFrom::small
                                       ? MemberMenuSource::masterView
                                       : MemberMenuSource::videoList;

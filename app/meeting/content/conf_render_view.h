@@ -16,6 +16,7 @@
 
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/value_holder.h"
+#include "app/shell/controls/tap_slop.h"
 
 class ConfMainContentStateChangeNotifier;
 class ConfMemberListViewModel;
@@ -97,6 +98,8 @@ class ConfRenderView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -108,6 +111,7 @@ class ConfRenderView : public QWidget {
   void buildTag();
   void buildName();
   void placeAll();
+  void secondaryTap();
   bool micErrorForMe() const;
   bool inCall() const;
   Marks computeMarks() const;
@@ -131,4 +135,6 @@ class ConfRenderView : public QWidget {
   bool waveWanted_ = false;
   int layerBuilds_ = 0;
   int nameBuilds_ = 0;
+  // The right button's press, a secondary tap while it stays near.
+  TapSlop secondary_;
 };

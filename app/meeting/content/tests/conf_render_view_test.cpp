@@ -19,6 +19,7 @@
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -310,14 +311,27 @@ TEST_F(RenderViewTest, ADoubleClickGoesToTheGivenHandlerAndARightClickToTheMenu)
                        channels::EncodableValue(Map{{"x", 10.0}, {"y", 10.0}}));
   host.answerHostEvent("show_global_float_page", channels::EncodableValue());
   host.clearSent();
-  QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 10), v->mapToGlobal(QPointF(10, 10)),
-                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-  QApplication::sendEvent(v.get(), &right);
-  clock.runUntilIdle();
-  EXPECT_TRUE(right.isAccepted());
-  const auto menus = host.sentMessages("show_global_float_page");
-  ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(Json::parse(*menus[0].params)["param"]["tag"], "member_menu");
+  // Through the view's window: a right press let go near where it went
+  // down, wherever that is, opens the menu; a press alone, or one dragged
+  // away and back, does not.
+  window_events::Pointer pointer(*v);
+  auto menus = [this] {
+    clock.runUntilIdle();
+    return host.sentMessages("show_global_float_page");
+  };
+  pointer.move(*v, {40, 40});
+  pointer.press(*v, {40, 40}, Qt::RightButton);
+  EXPECT_TRUE(menus().empty());
+  pointer.dragTo(*v, {40, 40}, {40, 150});
+  pointer.dragTo(*v, {40, 150}, {40, 40});
+  pointer.release(*v, {40, 40}, Qt::RightButton);
+  EXPECT_TRUE(menus().empty());
+  pointer.press(*v->nameLabel(), {4, 4}, Qt::RightButton);
+  pointer.move(*v->nameLabel(), {4, 14});
+  pointer.release(*v->nameLabel(), {4, 14}, Qt::RightButton);
+  const auto shown = menus();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(Json::parse(*shown[0].params)["param"]["tag"], "member_menu");
   // Without a double-click handler the double click is the host view's.
   auto plain = view(listEntry(alice));
   QMouseEvent again(QEvent::MouseButtonDblClick, QPointF(10, 10), plain->mapToGlobal(QPointF(10, 10)),

@@ -12,6 +12,7 @@
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
+#include "app/shell/controls/tap_push_button.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -38,8 +39,9 @@ QCoro::Task<void> sendAndClose(std::string name) {
 
 QCoro::Task<void> closeOnly() { co_await DesktopChannelManager::instance().closeGlobalFloatPage(); }
 
+// Tapped as the runtime taps.
 QPushButton* button(const QString& text, bool primary, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new TapPushButton(text, parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(primary ? QStringLiteral(
                                  "QPushButton { background: #3d7eff; color: white; border: none;"
@@ -119,8 +121,8 @@ ConfMemberRenameDialog* ConfMemberRenameDialog::instance(const Json& params) {
       initial, [] { engine::detach(closeOnly()); },
       [initial](QString text) {
         if (text == initial) {
-          LogUtil::info(kTag, "name unchanged");
           engine::detach(closeOnly());
+          LogUtil::info(kTag, "name unchanged");
           return;
         }
         engine::detach(sendAndClose(text.toStdString()));

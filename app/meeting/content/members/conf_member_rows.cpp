@@ -24,6 +24,7 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/shell/controls/custom_tag_widget.h"
 #include "app/shell/controls/hover_tip_widget.h"
+#include "app/shell/controls/tap_push_button.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -82,9 +83,10 @@ QLabel* smallGrey(const QString& text, QWidget* parent) {
   return label;
 }
 
-// A 20-high text button of the row; greyed ones are only looked at.
+// A 20-high text button of the row, tapped as the runtime taps; greyed ones
+// are only looked at.
 QPushButton* textButton(const QString& text, const char* name, bool greyed, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new TapPushButton(text, parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setFixedHeight(ConfMemberBaseRowWidget::kButtonHeight);
   b->setCursor(greyed ? Qt::ArrowCursor : Qt::PointingHandCursor);
@@ -426,6 +428,17 @@ void ConfMemberBaseRowWidget::leaveEvent(QEvent*) {
 
 void ConfMemberBaseRowWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::RightButton || !member_) return QWidget::mousePressEvent(event);
+  secondaryTap_.press(event->globalPosition());
+}
+
+void ConfMemberBaseRowWidget::mouseMoveEvent(QMouseEvent* event) {
+  secondaryTap_.move(event->globalPosition());
+  QWidget::mouseMoveEvent(event);
+}
+
+void ConfMemberBaseRowWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton || !member_) return QWidget::mouseReleaseEvent(event);
+  if (secondaryTap_.release(event->globalPosition()) != TapSlop::Release::tap) return;
   if (panel_.model) panel_.model->showNameCard(member_->uid, kCardSource, false, true);
   act(MemberItemAction::showMenu, MemberMenuSource::memberListRight);
 }

@@ -13,6 +13,7 @@
 
 #include "app/meeting/mainwindow/members/conf_member_menu.h"
 #include "app/meeting/model/data/conference_member.h"
+#include "app/shell/controls/tap_slop.h"
 #include "platform/engine/scheduler.h"
 
 class Conference;
@@ -93,7 +94,11 @@ class ConfMemberBaseRowWidget : public QWidget {
 
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // A right click is a secondary tap: the press let go within the tap slop
+  // of where it went down.
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -105,6 +110,7 @@ class ConfMemberBaseRowWidget : public QWidget {
 
  private:
   bool hovered_ = false;
+  TapSlop secondaryTap_;
   QPointer<QWidget> content_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

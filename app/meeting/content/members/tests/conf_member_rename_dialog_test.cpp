@@ -10,6 +10,7 @@
 
 #include "app/im/panels/global_floating_panel_routes.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -106,6 +107,61 @@ TEST_F(ConfMemberRenameDialogTest, ConfirmSendsOnlyAChangedNameAndAlwaysCloses) 
     EXPECT_EQ(floatTraffic(), c.traffic);
     EXPECT_EQ(chosen(), (std::vector<std::string>{"1"}));
     EXPECT_FALSE(page->field()->hasFocus());
+    delete page;
+  }
+}
+
+TEST_F(ConfMemberRenameDialogTest, AnUnchangedNameClosesThePageAndThenSaysSo) {
+  ConfMemberRenameDialog* page = open(Json{{"realName", "Li Na"}});
+  QTest::mouseClick(page->confirmButton(), Qt::LeftButton);
+  settle();
+  std::vector<std::string> order;
+  for (const auto& m : host.sentMessages()) {
+    if (m.event == "close_global_float_page") order.push_back("close");
+    if (m.event == "log_event" && m.params->find("name unchanged") != std::string::npos)
+      order.push_back("log");
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"close", "log"}));
+  delete page;
+}
+
+// Through the window, as the runtime taps: a button acts when its press is
+// let go near where it went down, on it or just beside it, and not when the
+// press was taken further, also back onto the button.
+TEST_F(ConfMemberRenameDialogTest, AButtonActsOnAPressLetGoNearWhereItWentDown) {
+  struct Case {
+    const char* name;
+    QPointF from, far, to;  // in the button; `far` is passed on the way when set
+    std::vector<std::string> traffic;
+  };
+  const std::vector<Case> cases{
+      {"let go where it went down", {30, 14}, {}, {30, 14}, {"close"}},
+      {"let go just below the button", {30, 25}, {}, {30, 38}, {"close"}},
+      {"taken far and back", {30, 14}, {30, -40}, {30, 14}, {}},
+      {"let go far to its left", {30, 14}, {}, {-40, 14}, {}},
+  };
+  // One pointer for every case, so that no two clicks make a double click.
+  root->show();
+  window_events::Pointer pointer(*root);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfMemberRenameDialog* page = open(Json{{"realName", "Li Na"}});
+    // Put into a window already shown, the page shows when told to.
+    page->show();
+    settle();
+    QPushButton* cancel = page->cancelButton();
+    pointer.move(*cancel, c.from);
+    pointer.press(*cancel, c.from);
+    if (!c.far.isNull()) {
+      pointer.dragTo(*cancel, c.from, c.far);
+      pointer.dragTo(*cancel, c.far, c.to);
+    } else {
+      pointer.dragTo(*cancel, c.from, c.to, 2);
+    }
+    pointer.release(*cancel, c.to);
+    settle();
+    EXPECT_EQ(floatTraffic(), c.traffic);
+    EXPECT_EQ(chosen().size(), c.traffic.size());
     delete page;
   }
 }

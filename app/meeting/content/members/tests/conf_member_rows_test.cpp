@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/meeting/content/members/tests/member_rows_fixture.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -177,6 +178,88 @@ TEST_F(ConfMemberRowTest, ARightClickHidesTheCardAtOnceThenOpensTheMenu) {
   ASSERT_EQ(acted.size(), 1u);
   EXPECT_EQ(acted[0], (Acted{kAlice, MemberItemAction::showMenu, MemberMenuSource::memberListRight}));
   EXPECT_EQ(static_cast<int>(*acted[0].source), 3);
+}
+
+// Through the window, as the runtime taps: a right click opens the menu and
+// a row button acts when let go near where it went down, on them or just
+// beside them; a press taken further is none, also back where it started.
+TEST_F(ConfMemberRowTest, ARightClickAndTheButtonsAreTapsLetGoNearWhereTheyWentDown) {
+  conference->currentMember()->isHost = true;
+  auto box = std::make_unique<QWidget>();
+  auto* row = new ZelkConferenceMemberCell(member(kAlice), recorder(), QColor(0x33, 0x35, 0x3A),
+                                           panel(), 24, box.get());
+  row->setGeometry(0, 40, 320, row->height());
+  box->resize(320, 140);
+  auto& shown = place(std::move(box));
+  window_events::Pointer pointer(shown);
+  const int bottom = row->height() - 2;
+  struct Case {
+    const char* name;
+    QPointF from, far, to;  // in the row; `far` is passed on the way when set
+    bool taps;
+  };
+  const Case rightClicks[] = {
+      {"let go where it went down", {160, 20}, {}, {160, 20}, true},
+      {"let go just below the row", {160, double(bottom)}, {}, {160, bottom + 16.0}, true},
+      {"let go far above the row", {160, 20}, {}, {160, -30}, false},
+      {"taken far and back", {160, 20}, {260, 20}, {160, 20}, false},
+      {"pressed above the row, let go on it", {160, -35}, {}, {160, 5}, false},
+  };
+  for (const Case& c : rightClicks) {
+    SCOPED_TRACE(c.name);
+    acted.clear();
+    const size_t cardsBefore = hostCommands("show_name_card").size();
+    pointer.move(*row, c.from);
+    pointer.press(*row, c.from, Qt::RightButton);
+    if (!c.far.isNull()) {
+      pointer.dragTo(*row, c.from, c.far);
+      pointer.dragTo(*row, c.far, c.to);
+    } else {
+      pointer.dragTo(*row, c.from, c.to, 2);
+    }
+    pointer.release(*row, c.to, Qt::RightButton);
+    clock.runUntilIdle();
+    const auto cards = hostCommands("show_name_card");
+    if (c.taps) {
+      EXPECT_EQ(acted, (std::vector<Acted>{{kAlice, MemberItemAction::showMenu,
+                                            MemberMenuSource::memberListRight}}));
+      ASSERT_EQ(cards.size(), cardsBefore + 1);
+      EXPECT_EQ(cards.back()["immediateHide"], true);
+    } else {
+      EXPECT_TRUE(acted.empty());
+      EXPECT_EQ(cards.size(), cardsBefore);
+    }
+  }
+
+  pointer.move(*row, {160, 20});
+  ASSERT_EQ(buttons(*row), "mute conf_memberlist_more");
+  QPushButton* mute = row->findChild<QPushButton*>("mute");
+  ASSERT_NE(mute, nullptr);
+  const double low = mute->height() - 2;
+  const Case taps[] = {
+      {"let go where it went down", {10, 10}, {}, {10, 10}, true},
+      {"let go just below the button", {10, low}, {}, {10, low + 8}, true},
+      {"taken far and back", {10, 10}, {-90, 10}, {10, 10}, false},
+      {"let go far to its left", {10, 10}, {}, {-90, 10}, false},
+  };
+  for (const Case& c : taps) {
+    SCOPED_TRACE(std::string("mute: ") + c.name);
+    acted.clear();
+    pointer.move(*mute, c.from);
+    pointer.press(*mute, c.from);
+    if (!c.far.isNull()) {
+      pointer.dragTo(*mute, c.from, c.far);
+      pointer.dragTo(*mute, c.far, c.to);
+    } else {
+      pointer.dragTo(*mute, c.from, c.to, 2);
+    }
+    pointer.release(*mute, c.to);
+    if (c.taps)
+      EXPECT_EQ(acted, (std::vector<Acted>{{kAlice, MemberItemAction::mute, std::nullopt}}));
+    else
+      EXPECT_TRUE(acted.empty());
+    EXPECT_FALSE(mute->isDown());
+  }
 }
 
 TEST_F(ConfMemberRowTest, AtRestTheRowShowsTheMembersStateOrIcons) {

@@ -39,6 +39,31 @@ void onSpeaking(const MemberPtr& member, const std::shared_ptr<bool>& alive, Own
       });
 }
 
+// The tile's speaking border, a layer over its render view.
+class SpeakerBorderLayer : public QWidget {
+ public:
+  explicit SpeakerBorderLayer(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+  void setShown(bool shown) {
+    shown_ = shown;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!shown_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kSpeakerBlue, 1.5));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 1, 1);
+  }
+
+ private:
+  bool shown_ = false;
+};
+
 }  // namespace
 
 double galleryAvatarDiameter(double width) {
@@ -73,6 +98,9 @@ GalleryMemberItem::GalleryMemberItem(double width, double height, MemberPtr memb
   view_ = new ConfRenderView(std::move(p), holders_, this);
   view_->setGeometry(rect());
   view_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  borderLayer_ = new SpeakerBorderLayer(this);
+  borderLayer_->setGeometry(rect());
+  borderLayer_->raise();
   onSpeaking(member_, alive_, this, &GalleryMemberItem::refreshBorder);
   refreshBorder();
 }
@@ -84,16 +112,7 @@ void GalleryMemberItem::refreshBorder() {
                       isMainSpeaker(holders_, *member_) && !micError;
   if (border == border_) return;
   border_ = border;
-  update();
-}
-
-void GalleryMemberItem::paintEvent(QPaintEvent*) {
-  if (!border_) return;
-  // Drawn by the tile over its render view's edge.
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(kSpeakerBlue, 1.5));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 1, 1);
+  static_cast<SpeakerBorderLayer*>(borderLayer_)->setShown(border_);
 }
 
 void GalleryMemberItem::mouseDoubleClickEvent(QMouseEvent* event) {

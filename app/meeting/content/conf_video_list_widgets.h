@@ -26,7 +26,6 @@ class GalleryMemberItem : public QWidget {
   bool showsSpeakerBorder() const { return border_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
@@ -36,6 +35,8 @@ class GalleryMemberItem : public QWidget {
   ConfRenderViewHolders holders_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ConfRenderView* view_ = nullptr;
+  // Over the render view: the speaking border.
+  QWidget* borderLayer_ = nullptr;
   bool border_ = false;
 };
 

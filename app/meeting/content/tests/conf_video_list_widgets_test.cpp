@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QCoreApplication>
+#include <QDir>
 #include <cstdlib>
 #include <set>
 
@@ -240,6 +241,29 @@ TEST_F(VideoListTest, EntriesShowTheirMembersVideoOnceItRuns) {
   EXPECT_EQ(entries[1]->renderView()->mapTo(&list, QPoint(0, 0)).x(), 24);
   if (const char* dir = std::getenv("VELACORD_CONTENT_SCREENSHOT"))
     shot.save(QString("%1/video-list.png").arg(dir), "PNG");
+}
+
+// The speaking border is drawn over the tile's own edge, 1.5 wide inside it.
+TEST_F(VideoListTest, TheTilesSpeakerBorderIsDrawnInsideItsEdge) {
+  meeting(2);
+  auto alice = joined(1);
+  holders.members->mainSpeakerUid = alice->uid;
+  GalleryMemberItem tile(320, 180, alice, {}, holders);
+  tile.show();
+  auto blueAt = [&](const QImage& image, int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return c.blue() > 200 && c.red() < 150 && c.green() > 100;
+  };
+  QImage shot = tile.grab().toImage();
+  EXPECT_FALSE(blueAt(shot, 0, 90));
+  alice->isSpeaking.setValue(true);
+  ASSERT_TRUE(tile.showsSpeakerBorder());
+  shot = tile.grab().toImage();
+  shot.save(QDir::tempPath() + "/gallery_tile_speaking.png");
+  for (const QPoint at : {QPoint(0, 90), QPoint(319, 90), QPoint(160, 0), QPoint(160, 179)})
+    EXPECT_TRUE(blueAt(shot, at.x(), at.y())) << at.x() << "," << at.y();
+  // Inside the border the tile's own background.
+  EXPECT_EQ(shot.pixelColor(4, 90), QColor(0x26, 0x27, 0x29));
 }
 
 }  // namespace

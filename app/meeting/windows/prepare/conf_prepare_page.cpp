@@ -30,6 +30,7 @@
 #include "app/services/toast_util.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/image_loader.h"
+#include "app/shell/controls/press_watcher.h"
 #include "app/shell/controls/widget_utils.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -381,6 +382,13 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
       [this] { return state_->showHowlingToast; }, [this] { state_->setShowHowlingToast(false); },
       this);
   howlingToast_->move(HowlingPrepareToastPage::kPosition);
+
+  // Every press on the window, a control's too, starts the window's drag;
+  // over the volume slider the press is the slider's alone.
+  PressWatcher::onPress(this, [this] {
+    if (state_->volumeSliderHovered) return;
+    engine::detach(DesktopChannelManager::instance().sendMessage("start_drag_window"));
+  });
 
   listenerId_ = state_->addListener([this] { rebuild(); });
   codeChanged();
@@ -738,9 +746,18 @@ bool ConfPreparePage::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+// The presses no control takes: a tap here is one on the empty background.
 void ConfPreparePage::mousePressEvent(QMouseEvent* event) {
-  if (state_->volumeSliderHovered) return;
-  if (QWidget* focused = focusWidget()) focused->clearFocus();
-  engine::detach(DesktopChannelManager::instance().sendMessage("start_drag_window"));
+  if (event->button() == Qt::LeftButton) backgroundTap_.press(event->globalPosition());
   event->accept();
+}
+
+void ConfPreparePage::mouseMoveEvent(QMouseEvent* event) {
+  backgroundTap_.move(event->globalPosition());
+}
+
+void ConfPreparePage::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (backgroundTap_.release(event->globalPosition()) != TapSlop::Release::tap) return;
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
 }

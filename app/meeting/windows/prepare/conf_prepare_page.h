@@ -15,6 +15,7 @@
 #include "app/services/event_bus.h"
 #include "app/services/listener_list.h"
 #include "app/shell/controls/howling_listener.h"
+#include "app/shell/controls/tap_slop.h"
 
 class ConfPrepareStateChangeNotifier;
 class ConfPrepareChannel;
@@ -59,6 +60,8 @@ class ConfPreparePage : public QWidget, public howlingListener {
   void resizeEvent(QResizeEvent*) override;
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -96,6 +99,7 @@ class ConfPreparePage : public QWidget, public howlingListener {
   QWidget* encryptIcon_ = nullptr;
   QWidget* howlingToast_ = nullptr;
   bool howlingRunning_ = false;
+  TapSlop backgroundTap_;
   int64_t howlingCid_ = 0;
   // The howling list keeps every add (one per conference started here);
   // closing takes each of them out, so no entry outlives the page.

@@ -23,6 +23,7 @@
 #include "app/services/testing/page_ready_check.h"
 #include "app/shell/controls/tests/control_test_support.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -587,6 +588,166 @@ TEST_F(ConfPrepareHowlingTest, WithTheMicrophoneOffAndALowVolumeOnlyTheReportIsS
   EXPECT_TRUE(host.sentMessages("setHowlingVloume").empty());
   EXPECT_EQ(reports("20003.9.53"), std::vector<std::string>{"4"});
   EXPECT_FALSE(page->state().showHowlingToast);
+}
+
+}  // namespace
+
+namespace {
+
+// The user's pointer and keys on the prepare window, delivered to the
+// window the page is shown in.
+class ConfPreparePointerTest : public ConfPreparePageTest {
+ protected:
+  ConfPreparePointerTest() {
+    host.answerHostEvent("get_view_frame_on_screen",
+                         Value(R"({"left":100.0,"top":200.0,"width":480.0,"height":360.0})"));
+  }
+  size_t sent(const std::string& event) {
+    settle();
+    return host.sentMessages(event).size();
+  }
+  QWidget* named(ConfPreparePage* page, const char* name) {
+    auto* view = page->findChild<QWidget*>(name);
+    EXPECT_NE(view, nullptr) << name;
+    return view;
+  }
+};
+
+// A press anywhere on the window starts its drag, on a control as on the
+// background, except over the volume slider.
+TEST_F(ConfPreparePointerTest, APressAnywhereButOnTheSliderStartsTheWindowsDrag) {
+  ConfPreparePage* page = open({{"mode", 1}});
+  window_events::Pointer pointer(*page);
+  auto* slider = page->findChild<QSlider*>();
+  const std::pair<const char*, QWidget*> places[] = {
+      {"background", page},
+      {"microphone", named(page, "ConfPrepareButton0")},
+      {"camera arrow", named(page, "ConfPrepareButton3")},
+      {"code field", page->codeField()},
+      {"enter button", page->enterButton()},
+  };
+  for (const auto& [what, view] : places) {
+    SCOPED_TRACE(what);
+    const QPointF at = view == page ? QPointF(10, 300) : window_events::middleOf(*view);
+    pointer.move(*view, at);
+    host.clearSent();
+    pointer.press(*view, at);
+    EXPECT_EQ(sent("start_drag_window"), 1u);
+    pointer.release(*view, at);
+    EXPECT_EQ(sent("start_drag_window"), 1u);
+  }
+  pointer.move(*slider, {50, 14});
+  ASSERT_TRUE(page->state().volumeSliderHovered);
+  host.clearSent();
+  pointer.press(*slider, {50, 14});
+  pointer.release(*slider, {50, 14});
+  EXPECT_EQ(sent("start_drag_window"), 0u);
+  pointer.move(*page, {10, 300});
+  EXPECT_FALSE(page->state().volumeSliderHovered);
+}
+
+// Only a tap on the empty background takes the focus from the field; a
+// press there that moves away is no tap, and a tap on the field keeps it.
+TEST_F(ConfPreparePointerTest, OnlyATapOnTheBackgroundTakesTheFocus) {
+  ConfPreparePage* page = open({{"mode", 1}});
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+  window_events::Pointer pointer(*page);
+  QLineEdit* field = page->codeField();
+  settle();
+  ASSERT_TRUE(field->hasFocus());
+  pointer.press(*page, {10, 300});
+  settle();
+  EXPECT_TRUE(field->hasFocus()) << "not on the press";
+  pointer.dragTo(*page, {10, 300}, {200, 300});
+  pointer.release(*page, {200, 300});
+  settle();
+  EXPECT_TRUE(field->hasFocus()) << "a press that moved away";
+  pointer.click(*field);
+  settle();
+  EXPECT_TRUE(field->hasFocus());
+  pointer.click(*page, {10, 300});
+  settle();
+  EXPECT_FALSE(field->hasFocus());
+}
+
+// The controls take a click where it is pressed and let go; the device
+// toggles show their tip while the pointer is over them; the arrows open
+// their menu; the slider follows a drag past either end and the wheel; the
+// keys reach the field that has the focus.
+TEST_F(ConfPreparePointerTest, TheControlsTakeTheUsersPointerAndKeys) {
+  ConfPreparePage* page = open({{"mode", 1}});
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+  window_events::Pointer pointer(*page);
+  QWidget* mic = named(page, "ConfPrepareButton0");
+  const QPointF away(10, 300);
+  host.clearSent();
+  pointer.click(*mic);
+  EXPECT_EQ(sent("conf_button_click"), 1u);
+  host.clearSent();
+  pointer.press(*mic);
+  pointer.dragTo(*mic, window_events::middleOf(*mic), mic->mapFrom(page, away));
+  pointer.release(*page, away);
+  EXPECT_EQ(sent("conf_button_click"), 0u) << "pressed on it, let go elsewhere";
+  pointer.press(*page, away);
+  pointer.dragTo(*page, away, mic->geometry().center());
+  pointer.release(*mic);
+  EXPECT_EQ(sent("conf_button_click"), 0u) << "pressed elsewhere, let go on it";
+
+  pointer.move(*page, away);
+  host.clearSent();
+  pointer.move(*mic);
+  ASSERT_EQ(sent("show_tooltip"), 1u);
+  EXPECT_NE(host.sentMessages("show_tooltip")[0].params->find("Use Microphone"), std::string::npos);
+  pointer.move(*page, away);
+  EXPECT_EQ(sent("hide_tooltip"), 1u);
+
+  const std::pair<int, const char*> arrows[] = {
+      {1, "conf_audio_menu"}, {3, "conf_camera_menu"}, {6, "conf_speaker_menu"}};
+  for (const auto& [button, menu] : arrows) {
+    SCOPED_TRACE(menu);
+    host.clearSent();
+    const std::string name = "ConfPrepareButton" + std::to_string(button);
+    pointer.click(*named(page, name.c_str()));
+    ASSERT_EQ(sent("show_global_float_page"), 1u);
+    const Json shown = Json::parse(*host.sentMessages("show_global_float_page")[0].params);
+    EXPECT_EQ(shown["page"], menu);
+    // Under the arrow's middle, from the window's place on the screen.
+    const QRectF arrow = *page->buttonRect(button);
+    EXPECT_DOUBLE_EQ(shown["param"]["originX"].get<double>(), 100 + arrow.left() + 8);
+    EXPECT_DOUBLE_EQ(shown["param"]["originY"].get<double>(), 200 + arrow.top());
+  }
+
+  auto* slider = page->findChild<QSlider*>();
+  pointer.drag(*slider, {50, 14}, {400, 14});
+  EXPECT_EQ(slider->value(), 100);
+  pointer.drag(*slider, {95, 14}, {-300, 14});
+  EXPECT_EQ(slider->value(), 0);
+  host.clearSent();
+  pointer.wheel(*slider, {50, 14}, {0, 120});
+  EXPECT_GT(slider->value(), 0);
+  ASSERT_EQ(sent("setOutputVolume"), 1u);
+
+  // Keys without a focused field type nothing; with it they are grouped.
+  pointer.click(*page, away);
+  window_events::keyClicks(*page, "123");
+  EXPECT_EQ(page->codeField()->text(), "");
+  pointer.click(*page->codeField());
+  window_events::keyClicks(*page, "123456789");
+  EXPECT_EQ(page->codeField()->text(), "123 456 789");
+  settle();
+  ASSERT_TRUE(page->enterEnabled());
+  window_events::keyClick(*page, Qt::Key_Backspace);
+  settle();
+  EXPECT_FALSE(page->enterEnabled());
+  window_events::keyClicks(*page, "9");
+  settle();
+  host.clearSent();
+  pointer.click(*page->enterButton());
+  settle();
+  ASSERT_EQ(startRequests().size(), 1u);
+  EXPECT_EQ(startRequests()[0]["pin"], "123456789");
 }
 
 }  // namespace

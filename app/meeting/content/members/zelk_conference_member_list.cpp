@@ -36,18 +36,16 @@ const std::vector<MemberPtr>& none() {
   return empty;
 }
 
-// The whole header row takes taps, its empty space too.
-class HeaderRow : public QWidget {
+// The whole header row takes taps, its empty space too: a press that stays
+// close to where it went down, wherever it is released.
+class HeaderRow : public PointerRegion {
  public:
-  HeaderRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  HeaderRow(std::function<void()> onTap, QWidget* parent) : PointerRegion(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
   }
 
  protected:
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
-  }
+  void tap() override { onTap_(); }
 
  private:
   std::function<void()> onTap_;
@@ -280,6 +278,9 @@ QWidget* ZelkConferenceMemberList::_sectionHeaderBuild(int section) {
   QPalette tp = title->palette();
   tp.setColor(QPalette::WindowText, kTitle);
   title->setPalette(tp);
+  // Inside the list's scroll area a label would take the Base ground's dark
+  // Text role and vanish on the panel.
+  title->setForegroundRole(QPalette::WindowText);
   title->setAttribute(Qt::WA_TransparentForMouseEvents);
   line->addWidget(title, 0, Qt::AlignVCenter);
   if (section == notInCall && canCallAll_) {
@@ -298,7 +299,6 @@ QWidget* ZelkConferenceMemberList::_sectionHeaderBuild(int section) {
     return header;
   }
   if (section == suggestions || section == declined) {
-    line->addSpacing(4);
     const bool hint = section == suggestions;
     auto* icon = new HintIcon(
         q(hint ? S().conf_group_member_tip() : S().conf_reject_schedule_tip()),
@@ -328,12 +328,13 @@ void ZelkConferenceMemberList::tapHeader(int section) {
   if (section == suggestions) {
     ZelkBaseReport::send("20003.9.74", Json{{"type", "click"}});
     open = !open;
-  } else {
-    open = !open;
-    const int64_t type = section == inCall ? 0 : section == notInCall ? 1 : 2;
-    ZelkMeetingCommonReport::reportMembersPanelOpInfo(type, !open);
+    rebuild();
+    return;
   }
+  open = !open;
   rebuild();
+  const int64_t type = section == inCall ? 0 : section == notInCall ? 1 : 2;
+  ZelkMeetingCommonReport::reportMembersPanelOpInfo(type, !open);
 }
 
 void ZelkConferenceMemberList::rebuild() {

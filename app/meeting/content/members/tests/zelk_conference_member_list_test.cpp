@@ -3,6 +3,8 @@
 // list version building again only the rows that changed.
 #include "app/meeting/content/members/zelk_conference_member_list.h"
 
+#include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,6 +16,7 @@
 #include "app/meeting/model/config/voip_config.h"
 #include "app/meeting/model/data/conference_room.h"
 #include "app/shell/controls/group_list_view.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -316,6 +319,92 @@ TEST_F(ZelkConferenceMemberListTest, TheHeaderDividersKeepThePanelsColour) {
       EXPECT_EQ(QColor(image.pixel(at)), MemberPanelDivider::kColor) << name << " at " << x;
     }
   }
+}
+
+// A header takes the runtime's tap: a press that stays within the tap slop
+// of where it went down, wherever it is released; a press dragged further,
+// or one that began elsewhere, folds nothing.
+TEST_F(ZelkConferenceMemberListTest, AHeaderFoldsOnATapThroughTheWindow) {
+  QWidget top;
+  top.resize(900, 600);
+  auto* video = new QWidget(&top);
+  video->setGeometry(0, 0, 560, 600);
+  auto* l = new ZelkConferenceMemberList(panel(), recorder(), &top);
+  l->setGeometry(580, 0, 320, 600);
+  top.show();
+  QApplication::processEvents();
+  window_events::Pointer pointer(top);
+  const auto row = [&] {
+    auto* header = l->findChild<QWidget*>("sectionHeader0");
+    return header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).back();
+  };
+  const auto folds = [&] {
+    std::vector<std::string> out;
+    for (const auto& [id, params] : reports("20003.9.12")) out.push_back(params["fold"]);
+    return out;
+  };
+  pointer.click(*row(), {200, 16});
+  EXPECT_FALSE(model->inCallExpanded);
+  // Released 16 below the press, under the header: still a tap.
+  pointer.press(*row(), {200, 20});
+  pointer.move(*row(), {200, 36});
+  pointer.release(*row(), {200, 36});
+  EXPECT_TRUE(model->inCallExpanded);
+  // Dragged along the header and released on it: no tap.
+  pointer.drag(*row(), {40, 16}, {240, 16});
+  EXPECT_TRUE(model->inCallExpanded);
+  pointer.press(*video, {300, 16});
+  pointer.move(*row(), {200, 16});
+  pointer.release(*row(), {200, 16});
+  pointer.click(*row(), {200, 16}, Qt::RightButton);
+  EXPECT_TRUE(model->inCallExpanded);
+  clock.runUntilIdle();
+  EXPECT_EQ(folds(), (std::vector<std::string>{"1", "0"}));
+}
+
+// From the left: 24, the arrow, 10, the title, then the hint icon right
+// after it; the title reads light on the panel's dark ground.
+TEST_F(ZelkConferenceMemberListTest, AHeaderRowLinesUpArrowTitleAndHint) {
+  QWidget top;
+  QPalette dark = top.palette();
+  dark.setColor(QPalette::Window, QColor(0x2A, 0x2B, 0x30));
+  top.setPalette(dark);
+  top.setAutoFillBackground(true);
+  top.resize(320, 600);
+  auto* l = new ZelkConferenceMemberList(panel(), recorder(), &top);
+  l->setGeometry(0, 0, 320, 600);
+  top.show();
+  QApplication::processEvents();
+  auto* header = l->findChild<QWidget*>("sectionHeader3");
+  ASSERT_NE(header, nullptr);
+  auto* title = header->findChild<QLabel*>("sectionTitle");
+  auto* hint = header->findChild<QWidget*>("hintIcon");
+  ASSERT_TRUE(title && hint);
+  const QImage shot = top.grab().toImage();
+  const QString out = qEnvironmentVariable("VELACORD_PICTURES", QDir::tempPath());
+  shot.save(out + "/member_list_headers.png");
+  // Measured on the picture: the title's ink, the hint's ink.
+  const QRect titleBox(title->mapTo(&top, QPoint(0, 0)), title->size());
+  const QRect hintBox(hint->mapTo(&top, QPoint(0, 0)), hint->size());
+  const int y0 = titleBox.top(), y1 = titleBox.bottom();
+  const auto inkColumns = [&](int from, int to, int minLightness) {
+    std::vector<int> xs;
+    for (int x = from; x < to; ++x)
+      for (int y = y0; y <= y1; ++y)
+        if (shot.pixelColor(x, y).lightness() >= minLightness) {
+          xs.push_back(x);
+          break;
+        }
+    return xs;
+  };
+  // The arrow starts 24 in; the title's box 10 after the 12 wide arrow.
+  EXPECT_EQ(titleBox.left(), 24 + 12 + 10);
+  EXPECT_EQ(hintBox.left(), titleBox.right() + 1);
+  const auto titleInk = inkColumns(titleBox.left(), titleBox.right() + 1, 180);
+  ASSERT_FALSE(titleInk.empty()) << "the title is not drawn light on the dark panel";
+  const auto hintInk = inkColumns(hintBox.left(), hintBox.right() + 1, 90);
+  ASSERT_FALSE(hintInk.empty());
+  EXPECT_GT(hintInk.front(), titleInk.back());
 }
 
 }  // namespace

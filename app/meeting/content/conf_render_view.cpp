@@ -17,6 +17,7 @@
 #include "app/meeting/mainwindow/members/conf_member_menu.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
 #include "app/shell/controls/custom_tag_widget.h"
 #include "app/shell/controls/image_loader.h"
@@ -401,6 +402,7 @@ void ConfRenderView::paintEvent(QPaintEvent*) {
 }
 
 bool ConfRenderView::nameCardAllowed() const {
+  if (!VoipABTestConfig::can_show_name_card()) return false;
   if (params_.from != ConfRenderViewFrom::videoList || params_.member->isInValidNameCard()) return false;
   const auto& content = holders_.content;
   const bool selfShares = content && content->shareMember && content->shareMember->isSelf();

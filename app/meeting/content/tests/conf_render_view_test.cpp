@@ -18,6 +18,7 @@
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
 #include "platform/engine/testing/window_events.h"
 
@@ -411,6 +412,65 @@ TEST_F(RenderViewTest, ASharedScreenUnderItsControlBarAtEachWidth) {
   }
   S::load(Locale{"en", std::nullopt, std::nullopt});
   lumShare->dispose();
+}
+
+// The pointer over a video-list entry's name asks for the member's name card
+// with the name's rectangle, and leaving it hides the card; only while the
+// A/B switch for name cards is on, for a member who can have one, and not
+// while the user's own screen is shared.
+TEST_F(RenderViewTest, TheNameShowsTheNameCardWhileThePointerIsOverIt) {
+  struct Case {
+    const char* name;
+    std::optional<Json> config;
+    bool anonymous;
+    bool selfSharesScreen;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"switch on", Json{{"enable", 1}}, false, false, true},
+      {"switch off", Json{{"enable", 0}}, false, false, false},
+      {"switch absent", std::nullopt, false, false, false},
+      {"anonymous", Json{{"enable", 1}}, true, false, false},
+      {"own screen shared", Json{{"enable", 1}}, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VoipABTestConfig::confMemberNameCardConfig = c.config;
+    auto alice = member(kAlice, "Alice");
+    alice->isAnonymous = c.anonymous;
+    if (c.selfSharesScreen) {
+      content->shareMember = member(kSelf, "Me");
+      content->shareType = ZelkMeetingShareType::screen;
+    }
+    QWidget top;
+    top.resize(400, 300);
+    auto* v = new ConfRenderView(listEntry(alice), holders, &top);
+    v->setGeometry(20, 20, 284, 160);
+    top.show();
+    const size_t before = hostCommands("show_name_card").size();
+    window_events::Pointer pointer(top);
+    pointer.move(top, {390, 290});
+    pointer.move(*v->nameLabel(), {4, 8});
+    pointer.move(top, {390, 290});
+    clock.runUntilIdle();
+    auto cards = hostCommands("show_name_card");
+    cards.erase(cards.begin(), cards.begin() + before);
+    if (!c.shown) {
+      EXPECT_TRUE(cards.empty());
+    } else {
+      ASSERT_EQ(cards.size(), 2u);
+      EXPECT_EQ(cards[0]["show"], true);
+      EXPECT_EQ(cards[0]["uid"], kAlice);
+      EXPECT_EQ(cards[0]["cardSource"], 2);
+      const QRect name(v->nameLabel()->mapTo(&top, QPoint(0, 0)), v->nameLabel()->size());
+      EXPECT_EQ(cards[0]["nameRect"]["left"].get<double>(), name.left());
+      EXPECT_EQ(cards[0]["nameRect"]["top"].get<double>(), name.top());
+      EXPECT_EQ(cards[1]["show"], false);
+    }
+    content->shareMember = nullptr;
+    content->shareType = ZelkMeetingShareType::none;
+  }
+  VoipABTestConfig::confMemberNameCardConfig.reset();
 }
 
 }  // namespace

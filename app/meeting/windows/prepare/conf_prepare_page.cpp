@@ -253,12 +253,11 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
   setAttribute(Qt::WA_TranslucentBackground);
   channel_ = std::make_unique<ConfPrepareChannel>(Api2FrontImpl::getEventBus());
   channel_->registerNativeEvent();
-  state_ = ConfPrepareStateChangeNotifier::create();
-  std::weak_ptr<ConfPrepareStateChangeNotifier> weak = state_;
   subscription_ = Api2FrontImpl::getEventBus().on<ConfPrepareChangeEvent>(
-      [weak](const ConfPrepareChangeEvent& event) {
-        if (auto state = weak.lock()) state->syncNativeData(event.map);
+      [this](const ConfPrepareChangeEvent& event) {
+        if (state_) state_->syncNativeData(event.map);
       });
+  state_ = ConfPrepareStateChangeNotifier::create();
   if (meetingInfo && !meetingInfo->empty()) {
     // Only text that is no JSON is the window's to drop; what the state does
     // with the data is its own.

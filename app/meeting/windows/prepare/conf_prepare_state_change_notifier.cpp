@@ -345,9 +345,8 @@ QCoro::Task<void> ConfPrepareStateChangeNotifier::queryAttendeesInfo() {
 }
 
 void ConfPrepareStateChangeNotifier::onUserInfoBatchChanged(const std::vector<User>& users) {
-  if (!attendees) return;
   for (const auto& user : users) {
-    if (!user.imid) continue;
+    if (!user.imid || !attendees) continue;
     for (const auto& m : *attendees) {
       if (m && m->uid == *user.imid) m->updateWithUser(&user);
     }

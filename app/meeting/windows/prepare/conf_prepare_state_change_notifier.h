@@ -81,8 +81,8 @@ class ConfPrepareStateChangeNotifier
   // logged and leaves the others.
   void applyNativeData(const nlohmann::ordered_json& map);
   QCoro::Task<void> getSpeakerVolume();
-  // Name and code are the texts of the page's two fields. A press while a
-  // start is still on its way is ignored.
+  // Name and code are the texts of the page's two fields. Every press sends
+  // its own request, also while an earlier one is on its way.
   QCoro::Task<void> startConf(std::string name, std::string code);
   QCoro::Task<void> queryAttendeesInfo();
   void selectMember();

@@ -11,6 +11,7 @@
 #include "app/meeting/windows/prepare/conf_prepare_channel.h"
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
 #include "app/services/http.h"
+#include "app/services/user_manager.h"
 #include "platform/engine/future.h"
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/service/loopback_http_server.h"
@@ -285,6 +286,18 @@ TEST_F(ConfPrepareStateTest, TheSpeakerToggleAndTheHostsVolumeReports) {
   state->speakerVolumeChange(false, 0.6);
   EXPECT_TRUE(state->speakerOn);
   EXPECT_DOUBLE_EQ(state->speakerVolume, 0.6);
+}
+
+// The host's batch of changed users rewrites the attendee names and tells
+// the views also before any attendee is known: the names are then none.
+TEST_F(ConfPrepareStateTest, ABatchOfUsersRewritesTheAttendeeNamesEvenWithoutAttendees) {
+  ASSERT_FALSE(state->attendees);
+  int notified = 0;
+  auto counting = state->addListener([&] { ++notified; });
+  UserManager::updateUsers(R"([{"imid": 22, "display_name": "Bowen"}])");
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(state->attendeesText, std::optional<std::string>(""));
+  state->removeListener(counting);
 }
 
 TEST_F(ConfPrepareStateTest, ArrowsAreLitByTheirButtonAndAllClearedWhenTheMenuCloses) {

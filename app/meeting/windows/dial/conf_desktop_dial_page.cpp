@@ -7,6 +7,7 @@
 
 #include "app/im/panels/global_floating_panel_routes.h"
 #include "app/shell/controls/pointer_region.h"
+#include "app/shell/controls/tap_slop.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -31,19 +32,19 @@ class ConfDesktopDialPage::KeyView : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
-    down_ = true;
+    tap_.press(e->globalPosition());
     page_.viewModel_->changeTapDownKey(key_);
   }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    // Moved too far from where it went down: the tap is cancelled now.
+    if (tap_.move(e->globalPosition())) releaseLater();
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (!down_ || e->button() != Qt::LeftButton) return;
-    down_ = false;
-    // A release outside the key cancels the tap.
-    if (rect().contains(e->position().toPoint())) page_.viewModel_->addKeyNum(key_);
-    std::weak_ptr<bool> alive = page_.alive_;
-    ConfDesktopDialPage* page = &page_;
-    engine::Scheduler::current().singleShot(kReleaseMs, [alive, page] {
-      if (!alive.expired()) page->viewModel_->changeTapDownKey(std::nullopt);
-    });
+    if (e->button() != Qt::LeftButton) return;
+    const TapSlop::Release release = tap_.release(e->globalPosition());
+    if (release == TapSlop::Release::none) return;
+    if (release == TapSlop::Release::tap) page_.viewModel_->addKeyNum(key_);
+    releaseLater();
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -63,10 +64,18 @@ class ConfDesktopDialPage::KeyView : public QWidget {
   }
 
  private:
+  void releaseLater() {
+    std::weak_ptr<bool> alive = page_.alive_;
+    ConfDesktopDialPage* page = &page_;
+    engine::Scheduler::current().singleShot(kReleaseMs, [alive, page] {
+      if (!alive.expired()) page->viewModel_->changeTapDownKey(std::nullopt);
+    });
+  }
+
   ConfDesktopDialPage& page_;
   int index_;
   const char* key_;
-  bool down_ = false;
+  TapSlop tap_;
 };
 
 namespace {

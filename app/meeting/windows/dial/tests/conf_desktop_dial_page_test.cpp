@@ -12,6 +12,7 @@
 #include "app/im/panels/global_floating_panel_routes.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -116,4 +117,65 @@ TEST_F(ConfDesktopDialPageTest, TheFloatingPanelBuildsThePadByName) {
   EXPECT_EQ(pad->displayText(), "9");
 }
 
+
+// Keys as the user's pointer reaches the pad's window: a press is a tap
+// while it stays within 18 of where it went down, wherever it is let go; a
+// press moved further is cancelled then and there, its highlight going
+// 100 ms later even while the button is still held.
+TEST_F(ConfDesktopDialPageTest, AKeyIsTappedByAPressThatStaysNearWhereItWentDown) {
+  QWidget window;
+  auto* page = new ConfDesktopDialPage(Json{{"inputKeyNum", "12"}}, &window);
+  window.resize(page->size());
+  window.show();
+  window_events::Pointer pointer(window);
+  const auto settle = [&] { clock.advance(200); };
+
+  pointer.click(*page->key(2));  // "3"
+  settle();
+  EXPECT_EQ(page->displayText(), "123");
+
+  // Down near the right edge of "5", up 12 further on, over "6": a tap of "5".
+  QWidget* five = page->key(4);
+  const QPointF nearEdge(five->width() - 4, five->height() / 2.0);
+  pointer.move(*five, nearEdge);
+  pointer.press(*five, nearEdge);
+  pointer.move(*five, nearEdge + QPointF(12, 0));
+  pointer.release(*five, nearEdge + QPointF(12, 0));
+  settle();
+  EXPECT_EQ(page->displayText(), "1235");
+
+  // Dragged past each end of "6" and back onto it: no tap, and the
+  // highlight goes 100 ms after the press went too far.
+  QWidget* six = page->key(5);
+  const QPointF middle = window_events::middleOf(*six);
+  for (const double x : {-30.0, six->width() + 30.0}) {
+    pointer.move(*six, middle);
+    pointer.press(*six, middle);
+    EXPECT_EQ(page->viewModel().tapDownKey, "6");
+    pointer.dragTo(*six, middle, {x, middle.y()});
+    clock.advance(99);
+    EXPECT_EQ(page->viewModel().tapDownKey, "6") << x;
+    clock.advance(1);
+    EXPECT_EQ(page->viewModel().tapDownKey, std::nullopt) << "still held, " << x;
+    pointer.dragTo(*six, {x, middle.y()}, middle);
+    pointer.release(*six, middle);
+    settle();
+    EXPECT_EQ(page->displayText(), "1235") << x;
+    EXPECT_EQ(page->viewModel().tapDownKey, std::nullopt) << x;
+  }
+
+  // A press on the display let go on a key, the other buttons, the wheel
+  // and keys dial nothing.
+  pointer.press(*page, {20, 20});
+  pointer.move(*six, middle);
+  pointer.release(*six, middle);
+  pointer.click(*six, middle, Qt::RightButton);
+  pointer.click(*six, middle, Qt::MiddleButton);
+  pointer.wheel(*six, middle, {0, 120});
+  window_events::keyClick(window, Qt::Key_6);
+  window_events::keyClick(window, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(page->displayText(), "1235");
+  EXPECT_EQ(sentKeys(), (std::vector<std::string>{"3", "5"}));
+}
 }  // namespace

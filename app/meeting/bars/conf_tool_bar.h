@@ -186,6 +186,11 @@ class ConfToolBar : public QWidget, public howlingListener {
   ConfGuidePopup* summaryMiniGuide() const { return summaryMiniGuide_.get(); }
   ConfGuidePopupJoinMidWay* midWayGuide() const { return midWayGuide_.get(); }
   const ViewKey& noteKey() const { return noteKey_; }
+  // The anchors of the other buttons guides and pop-ups are placed at.
+  const ViewKey& recordKey() const { return recordKey_; }
+  const ViewKey& chatKey() const { return chatKey_; }
+  const ViewKey& summaryKey() const { return summaryKey_; }
+  const ViewKey& moreKey() const { return moreKey_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -266,6 +271,10 @@ class ConfToolBar : public QWidget, public howlingListener {
   ViewKey cameraKey_;
   ViewKey aigcKey_;
   ViewKey noteKey_;
+  ViewKey recordKey_;
+  ViewKey chatKey_;
+  ViewKey summaryKey_;
+  ViewKey moreKey_;
   std::unique_ptr<ConfGuidePopup> aigcHoverGuide_;
   std::unique_ptr<ConfGuidePopup> summaryMiniGuide_;
   std::unique_ptr<ConfGuidePopupAiConclusion> insightGuide_;

@@ -38,6 +38,14 @@ void ConfToolBar::buttonBuilt(ConfButton button, QWidget* view) {
     _showInterviewCameraGuideEvent();
   } else if (button == ConfButton::aigc) {
     aigcKey_.attach(view);
+  } else if (button == ConfButton::record) {
+    recordKey_.attach(view);
+  } else if (button == ConfButton::chat) {
+    chatKey_.attach(view);
+  } else if (button == ConfButton::summary) {
+    summaryKey_.attach(view);
+  } else if (button == ConfButton::more) {
+    moreKey_.attach(view);
   } else if (button == ConfButton::note) {
     noteKey_.attach(view);
     // A bar hidden by the small or screen-share style shows them once it is back.

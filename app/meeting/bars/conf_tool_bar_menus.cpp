@@ -335,7 +335,7 @@ void ConfToolBar::_moreMenuItemClick(const std::string& menuTag) {
   } else if (menuTag == "ConfButton.chat" || menuTag == "ConfButton.face" ||
              menuTag == "ConfButton.dial") {
     // Only while the More button is on the bar, anchored at it.
-    auto* more = dynamic_cast<_ConfToolBarButtonState*>(buttonView(ConfButton::more));
+    auto* more = dynamic_cast<_ConfToolBarButtonState*>(moreKey_.currentWidget());
     if (!more) return;
     const QRectF anchor = more->_getWidgetRect();
     if (menuTag == "ConfButton.chat") {

@@ -124,6 +124,22 @@ TEST_F(ConfToolBarGuidesViewTest, TheNoiseReductionGuideComesOnceAndFollowsTheMi
 
 // The guide takes every press on the window; only a tap closes it: a press
 // dragged away across the window does not, one that barely moves does.
+TEST_F(ConfToolBarGuidesViewTest, EveryAnchoredButtonCarriesItsKey) {
+  current(ConfClientStatus::onGoing);
+  auto view = makeBar(1440);
+  const std::vector<std::pair<ConfButton, const ViewKey*>> keyed{
+      {ConfButton::microphone, &view->micKey()}, {ConfButton::share, &view->shareKey()},
+      {ConfButton::record, &view->recordKey()},  {ConfButton::chat, &view->chatKey()},
+      {ConfButton::note, &view->noteKey()},      {ConfButton::summary, &view->summaryKey()},
+      {ConfButton::more, &view->moreKey()}};
+  for (const auto& [button, key] : keyed) {
+    SCOPED_TRACE(static_cast<int>(button));
+    EXPECT_EQ(key->currentWidget(), view->buttonView(button));
+  }
+  ASSERT_NE(view->buttonView(ConfButton::more), nullptr);
+  ASSERT_NE(view->buttonView(ConfButton::chat), nullptr);
+}
+
 TEST_F(ConfToolBarGuidesViewTest, OnlyATapOnTheWindowClosesTheNoiseReductionGuide) {
   current(ConfClientStatus::onGoing);
   VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"guide_show_num", 1}};

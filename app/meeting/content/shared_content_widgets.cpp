@@ -22,23 +22,40 @@ constexpr char kTag[] = "ShareContent";
 constexpr double kWatermarkArea = 2000;
 const char kBackground[] = "background-color: #121214;";
 
-// Double and right clicks go to the callbacks; true when one was taken.
-bool takeTap(const SharedContentTaps& taps, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonDblClick) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && taps.onDoubleTap) {
-      taps.onDoubleTap();
-      return true;
-    }
-  } else if (event->type() == QEvent::MouseButtonPress) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::RightButton && taps.onSecondaryTap) {
-      taps.onSecondaryTap();
-      return true;
-    }
+}  // namespace
+
+bool SharedContentTaps::take(QEvent* event) {
+  const auto type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+      type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
+    return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPointF at = mouse->globalPosition();
+  if (type == QEvent::MouseMove) {
+    secondary_.move(at);
+    second_.move(at);
+    return false;
   }
-  return false;
+  const bool right = mouse->button() == Qt::RightButton && onSecondaryTap;
+  const bool left = mouse->button() == Qt::LeftButton && onDoubleTap;
+  // Each runs when its click ends, if the press stayed close; the second
+  // press of a double click opens it.
+  if (type == QEvent::MouseButtonPress && right) {
+    secondary_.press(at);
+    return true;
+  }
+  if (type == QEvent::MouseButtonDblClick && left) {
+    second_.press(at);
+    return true;
+  }
+  if (type != QEvent::MouseButtonRelease) return false;
+  TapSlop* held = right ? &secondary_ : left ? &second_ : nullptr;
+  if (!held || !held->held()) return false;
+  if (held->release(at) == TapSlop::Release::tap) (right ? onSecondaryTap : onDoubleTap)();
+  return true;
 }
+
+namespace {
 
 // Clicks on any part of the content reach the owner first.
 void watchAll(QWidget* owner) {
@@ -115,7 +132,7 @@ void ZelkRezizodiviContentWidget::resizeEvent(QResizeEvent* event) {
 }
 
 bool ZelkRezizodiviContentWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (takesClicks() && takeTap(taps_, event)) return true;
+  if (takesClicks() && taps_.take(event)) return true;
   return QWidget::eventFilter(watched, event);
 }
 
@@ -218,6 +235,6 @@ void ZelkScreenShareContentWidget::resizeEvent(QResizeEvent* event) {
 }
 
 bool ZelkScreenShareContentWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (takesClicks() && takeTap(taps_, event)) return true;
+  if (takesClicks() && taps_.take(event)) return true;
   return QWidget::eventFilter(watched, event);
 }

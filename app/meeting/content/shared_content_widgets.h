@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/meeting/model/data/conference_member.h"
+#include "app/shell/controls/tap_slop.h"
 
 class ConfMainContentStateChangeNotifier;
 class ConfRezizOdiviStateChangeNotifier;
@@ -20,6 +21,12 @@ struct SharedContentTaps {
   std::function<void()> onDoubleTap;
   std::function<void()> onSecondaryTap;
   bool any() const { return onDoubleTap || onSecondaryTap; }
+  // Follows a pointer event of the content; true when it is the double or
+  // right click's own, which the content below must not see.
+  bool take(QEvent* event);
+  // The right press, and the second press of a double click, while held.
+  TapSlop secondary_;
+  TapSlop second_;
 };
 
 class ZelkRezizodiviContentWidget : public QWidget {

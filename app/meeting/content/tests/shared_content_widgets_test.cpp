@@ -11,6 +11,9 @@
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
+#include "app/meeting/content/conf_scale_container_widget.h"
+#include "app/meeting/content/share_screen_zoom_widget.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/engine/texture_frames.h"
 
 namespace {
@@ -122,8 +125,11 @@ TEST_F(SharedContentTest, ClicksGoToTheCallbacksWhileNobodyDraws) {
   boardType(ZelkRezizOdiviType::rezizOdivi);
   ASSERT_NE(rezizodivi.surface(), nullptr);
   for (QWidget* target : {static_cast<QWidget*>(screen.video()), rezizodivi.surface()}) {
+    // Each click runs its callback as it ends.
     mouse(target, QEvent::MouseButtonDblClick, Qt::LeftButton);
+    mouse(target, QEvent::MouseButtonRelease, Qt::LeftButton);
     mouse(target, QEvent::MouseButtonPress, Qt::RightButton);
+    mouse(target, QEvent::MouseButtonRelease, Qt::RightButton);
   }
   EXPECT_EQ(doubles, 2);
   EXPECT_EQ(seconds, 2);
@@ -135,6 +141,44 @@ TEST_F(SharedContentTest, ClicksGoToTheCallbacksWhileNobodyDraws) {
   // Without callbacks nothing is taken.
   ZelkRezizodiviContentWidget plain(board);
   EXPECT_FALSE(plain.takesClicks());
+  ZelkRezizOdiviWrapper::instance().render.setValue({});
+}
+
+// As the main area shows them, in their zoom container: a right click is a
+// press and a release close to it, run at the release; a right press that
+// leaves, or one that began elsewhere, opens nothing.
+TEST_F(SharedContentTest, ARightClickIsAPressAndAReleaseCloseToIt) {
+  int doubles = 0, seconds = 0;
+  SharedContentTaps taps{[&] { ++doubles; }, [&] { ++seconds; }};
+  QWidget top;
+  top.resize(1000, 600);
+  auto* beside = new QWidget(&top);
+  beside->setGeometry(900, 0, 100, 600);
+  auto* view = new ZelkRezizodiviContentWidget(board, taps);
+  makeShareScaleContainer(view, content, board, &top)->setGeometry(0, 0, 900, 600);
+  top.show();
+  boardType(ZelkRezizOdiviType::rezizOdivi);
+  ZelkRezizOdiviWrapper::instance().render.setValue({600, 600, 77, false, false});
+  clock.runUntilIdle();
+  ASSERT_NE(view->surface(), nullptr);
+  ASSERT_TRUE(view->takesClicks());
+  const QWidget& surface = *view->surface();
+  window_events::Pointer pointer(top);
+
+  pointer.press(surface, {450, 300}, Qt::RightButton);
+  EXPECT_EQ(seconds, 0);
+  pointer.release(surface, {455, 300}, Qt::RightButton);
+  EXPECT_EQ(seconds, 1);
+  pointer.press(surface, {450, 300}, Qt::RightButton);
+  pointer.move(*beside, {50, 300});
+  pointer.release(*beside, {50, 300}, Qt::RightButton);
+  pointer.press(*beside, {50, 300}, Qt::RightButton);
+  pointer.move(surface, {450, 300});
+  pointer.release(surface, {450, 300}, Qt::RightButton);
+  EXPECT_EQ(seconds, 1);
+  pointer.doubleClick(surface, {450, 300});
+  EXPECT_EQ(doubles, 1);
+  EXPECT_EQ(seconds, 1);
   ZelkRezizOdiviWrapper::instance().render.setValue({});
 }
 

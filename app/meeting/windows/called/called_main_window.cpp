@@ -50,9 +50,8 @@ QWidget* line(const QString& text, const TextStyle& s, int width, QWidget* paren
   return view;
 }
 
-QWidget* imageButton(const QString& normal, const QString& hover, const QString& down,
-                     QSizeF size, std::function<void()> onTap, const std::string& tip,
-                     QWidget* parent) {
+HoverImageButton imageButton(const QString& normal, const QString& hover, const QString& down,
+                             QSizeF size, std::function<void()> onTap, const std::string& tip) {
   HoverImageButton b;
   b.normalImage = normal;
   b.hoverImage = hover;
@@ -63,9 +62,18 @@ QWidget* imageButton(const QString& normal, const QString& hover, const QString&
     b.onHoverRect = [tip](QRectF rect) { DesktopChannelManager::instance().showToolTip(tip, rect); };
     b.onExit = [] { DesktopChannelManager::instance().hideToolTip(); };
   }
-  auto* state = b.createState(parent);
-  state->setFixedSize(size.toSize());
-  return state;
+  return b;
+}
+
+// A button of the bar made, or an existing one given its new look.
+void placeButton(QWidget*& slot, const HoverImageButton& look, QWidget* parent) {
+  if (auto* state = static_cast<_HoverImageButtonState*>(slot)) {
+    state->rebuild(look);
+    return;
+  }
+  auto* state = look.createState(parent);
+  state->setFixedSize(look.size.toSize());
+  slot = state;
 }
 
 QStringList shownNames(const std::vector<MemberPtr>& members) {
@@ -102,25 +110,33 @@ bool CalledMainWindow::english() const {
 }
 
 void CalledMainWindow::rebuild() {
-  if (content_) {
-    content_->hide();
-    content_->deleteLater();
+  if (!content_) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    content_ = new QWidget(this);
+    outer->addWidget(content_);
+    auto* layout = new QVBoxLayout(content_);
+    layout->setContentsMargins(10, 10, 10, 12);
+    layout->setSpacing(0);
+    auto* divider = new QWidget(content_);
+    divider->setFixedSize(340, 1);
+    divider->setStyleSheet(QStringLiteral("background: #3A3C42;"));
+    layout->addWidget(divider, 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
+    layout->addWidget(buildBottomBar(content_));
   }
-  content_ = new QWidget(this);
-  content_->setGeometry(rect());
-  auto* layout = new QVBoxLayout(content_);
-  layout->setContentsMargins(10, 10, 10, 12);
-  layout->setSpacing(0);
-  layout->addWidget(buildTitle(content_));
+  auto* layout = static_cast<QVBoxLayout*>(content_->layout());
+  for (QWidget* old : {titleRow_, main_}) {
+    if (!old) continue;
+    layout->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
+  titleRow_ = buildTitle(content_);
+  layout->insertWidget(0, titleRow_);
   main_ = buildMainContent(content_);
-  layout->addWidget(main_, 1);
-  auto* divider = new QWidget(content_);
-  divider->setFixedSize(340, 1);
-  divider->setStyleSheet(QStringLiteral("background: #3A3C42;"));
-  layout->addWidget(divider, 0, Qt::AlignHCenter);
-  layout->addSpacing(12);
-  layout->addWidget(buildBottomBar(content_));
-  content_->show();
+  layout->insertWidget(1, main_, 1);
+  updateBottomBar();
 }
 
 QWidget* CalledMainWindow::buildTitle(QWidget* parent) {
@@ -216,44 +232,13 @@ QWidget* CalledMainWindow::buildInvitationCard(QWidget* parent) {
 }
 
 QWidget* CalledMainWindow::buildBottomBar(QWidget* parent) {
-  const CalledViewModel& model = *viewModel();
-  const S s = textsOf(this);
   auto* bar = new QWidget(parent);
   bar->setFixedHeight(28);
   auto* layout = new QHBoxLayout(bar);
   layout->setContentsMargins(6, 0, 6, 0);
   layout->setSpacing(16);
-  const QString mic = kToolbar + (model.micState ? "mic_on" : "mic_off");
-  mic_ = imageButton(mic + "_n.svg", mic + "_h.svg", mic + "_d.svg", {26, 26}, [this] {
-    LogUtil::info(kTag, "onTap micButton");
-    ZelkMeetingCommonReport::reportMicControlInfo(4, viewModel()->micState ? 0 : 1);
-    viewModel()->setMicState();
-  }, model.micState ? s.conf_small_wnd_bar_mic_dis_tips() : s.conf_small_wnd_bar_mic_use_tips(), bar);
-  const QString cam = kToolbar + (model.cameraState ? "camera_on" : "camera_off");
-  camera_ = imageButton(cam + "_n.svg", cam + "_h.svg", cam + "_d.svg", {26, 26}, [this] {
-    LogUtil::info(kTag, "onTap cameraButton");
-    ZelkMeetingCommonReport::reportCameraControlInfo(2, viewModel()->cameraState ? 0 : 1);
-    viewModel()->setCameraState();
-  }, model.cameraState ? s.conf_small_wnd_bar_camera_close_tips()
-                       : s.conf_small_wnd_bar_camera_open_tips(), bar);
-  const bool en = english();
-  const QString rejectN = getLocalizedImagePath(kCallWindow + "reject_n.png", en);
-  const QString rejectH = getLocalizedImagePath(kCallWindow + "reject_h_d.png", en);
-  decline_ = imageButton(rejectN, rejectH, rejectH, {68, 28},
-                         [this] { engine::detach(state_->rejectByButton()); }, "", bar);
-  const QString acceptN = getLocalizedImagePath(kCallWindow + "in_n.png", en);
-  const QString acceptH = getLocalizedImagePath(kCallWindow + "in_h_d.png", en);
-  accept_ = imageButton(acceptN, acceptH, acceptH, {68, 28}, [this] {
-    LogUtil::info(kTag, "onTap: acceptConference:" + viewModel()->conference->toString());
-    engine::detach(viewModel()->acceptConference());
-  }, "", bar);
-  if (model.isLoading()) {
-    auto* state = static_cast<_HoverImageButtonState*>(accept_);
-    HoverImageButton b = state->widget();
-    b.isLoading = true;
-    b.loadingBackgroundImage = kCallWindow + "in_bg.png";
-    state->rebuild(b);
-  }
+  updateBottomBar();
+  for (QWidget* button : {mic_, camera_, decline_, accept_}) button->setParent(bar);
   decline_->setObjectName(QStringLiteral("CalledDecline"));
   accept_->setObjectName(QStringLiteral("CalledAccept"));
   layout->addWidget(mic_);
@@ -262,6 +247,43 @@ QWidget* CalledMainWindow::buildBottomBar(QWidget* parent) {
   layout->addWidget(decline_);
   layout->addWidget(accept_);
   return bar;
+}
+
+void CalledMainWindow::updateBottomBar() {
+  const CalledViewModel& model = *viewModel();
+  const S s = textsOf(this);
+  QWidget* bar = mic_ ? mic_->parentWidget() : nullptr;
+  const QString mic = kToolbar + (model.micState ? "mic_on" : "mic_off");
+  placeButton(mic_, imageButton(mic + "_n.svg", mic + "_h.svg", mic + "_d.svg", {26, 26}, [this] {
+    LogUtil::info(kTag, "onTap micButton");
+    ZelkMeetingCommonReport::reportMicControlInfo(4, viewModel()->micState ? 0 : 1);
+    viewModel()->setMicState();
+  }, model.micState ? s.conf_small_wnd_bar_mic_dis_tips() : s.conf_small_wnd_bar_mic_use_tips()),
+              bar);
+  const QString cam = kToolbar + (model.cameraState ? "camera_on" : "camera_off");
+  placeButton(camera_, imageButton(cam + "_n.svg", cam + "_h.svg", cam + "_d.svg", {26, 26}, [this] {
+    LogUtil::info(kTag, "onTap cameraButton");
+    ZelkMeetingCommonReport::reportCameraControlInfo(2, viewModel()->cameraState ? 0 : 1);
+    viewModel()->setCameraState();
+  }, model.cameraState ? s.conf_small_wnd_bar_camera_close_tips()
+                       : s.conf_small_wnd_bar_camera_open_tips()), bar);
+  const bool en = english();
+  const QString rejectN = getLocalizedImagePath(kCallWindow + "reject_n.png", en);
+  const QString rejectH = getLocalizedImagePath(kCallWindow + "reject_h_d.png", en);
+  placeButton(decline_, imageButton(rejectN, rejectH, rejectH, {68, 28},
+                                    [this] { engine::detach(state_->rejectByButton()); }, ""),
+              bar);
+  const QString acceptN = getLocalizedImagePath(kCallWindow + "in_n.png", en);
+  const QString acceptH = getLocalizedImagePath(kCallWindow + "in_h_d.png", en);
+  HoverImageButton accept = imageButton(acceptN, acceptH, acceptH, {68, 28}, [this] {
+    LogUtil::info(kTag, "onTap: acceptConference:" + viewModel()->conference->toString());
+    engine::detach(viewModel()->acceptConference());
+  }, "");
+  if (model.isLoading()) {
+    accept.isLoading = true;
+    accept.loadingBackgroundImage = kCallWindow + "in_bg.png";
+  }
+  placeButton(accept_, accept, bar);
 }
 
 bool CalledMainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -39,12 +39,16 @@ class CalledMainWindow : public QWidget {
   QWidget* buildTitle(QWidget* parent);
   QWidget* buildMainContent(QWidget* parent);
   QWidget* buildInvitationCard(QWidget* parent);
+  // The bar is made once; each rebuild gives its buttons their new look in
+  // place, so that a button held meanwhile keeps its press.
   QWidget* buildBottomBar(QWidget* parent);
+  void updateBottomBar();
   bool english() const;
 
   std::unique_ptr<CalledMainWindowState> state_;
   int listener_ = -1;
   QWidget* content_ = nullptr;
+  QWidget* titleRow_ = nullptr;
   QWidget* main_ = nullptr;
   QWidget* members_ = nullptr;
   QWidget* mic_ = nullptr;

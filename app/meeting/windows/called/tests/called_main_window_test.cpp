@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QTest>
 
 #include "app/l10n/localization_scope.h"
@@ -16,6 +17,7 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -298,6 +300,161 @@ TEST_F(CalledMainWindowTest, APressOnTheBackgroundStartsMovingTheWindow) {
   QTest::mouseClick(page->micButton(), Qt::LeftButton);
   clock.flush();
   EXPECT_EQ(drags(), 3u);
+}
+
+// Through the window as the user's pointer comes: each button acts on a
+// press and release on it alone, a press taken off it or brought to it from
+// elsewhere does nothing, its tooltip follows the pointer in and out, and
+// neither the wheel nor keys press it.
+TEST_F(CalledMainWindowTest, EachButtonTakesOnlyAClickOnItselfThroughTheWindow) {
+  host.answerHostEvent("get_view_frame_on_screen",
+                       Value(channels::EncodableMap{{Value("left"), Value(10.0)},
+                                                    {Value("top"), Value(20.0)},
+                                                    {Value("width"), Value(360.0)},
+                                                    {Value("height"), Value(240.0)}}));
+  host.answerHostEvent("get_window_screen_id", Value(int64_t{1}));
+  CalledMainWindow* page = open();
+  change({member(21, true), member(7)});
+  window_events::Pointer pointer(*root);
+  const QPointF background(350, 15);  // the title row's right end
+  const auto drags = [&] { return host.sentMessages("start_drag_window").size(); };
+  const auto settle = [&] {
+    clock.flush();
+    QCoreApplication::processEvents();
+  };
+
+  ASSERT_TRUE(page->viewModel()->micState);
+  pointer.click(*page->micButton());
+  settle();
+  EXPECT_FALSE(page->viewModel()->micState);
+  EXPECT_EQ(drags(), 0u) << "a button keeps its own press";
+
+  // Pressed on the button, let go on the background.
+  pointer.press(*page->micButton());
+  pointer.move(*root, background);
+  pointer.release(*root, background);
+  settle();
+  EXPECT_FALSE(page->viewModel()->micState);
+  // Pressed on the background (which moves the window), let go on it.
+  pointer.press(*root, background);
+  pointer.move(*page->micButton());
+  pointer.release(*page->micButton());
+  settle();
+  EXPECT_FALSE(page->viewModel()->micState);
+  EXPECT_EQ(drags(), 1u);
+  // Dragged past each end of the button and back is no click.
+  for (const double x : {-30.0, 56.0}) {
+    QWidget* mic = page->micButton();
+    const QPointF middle = window_events::middleOf(*mic);
+    pointer.move(*mic, middle);
+    pointer.press(*mic, middle);
+    pointer.dragTo(*mic, middle, {x, middle.y()});
+    pointer.dragTo(*mic, {x, middle.y()}, middle);
+    pointer.release(*mic, middle);
+    settle();
+    EXPECT_FALSE(page->viewModel()->micState) << x;
+  }
+  // The wheel and keys press nothing.
+  pointer.wheel(*page->cameraButton(), {13, 13}, {0, 120});
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter})
+    window_events::keyClick(*root, key);
+  settle();
+  EXPECT_FALSE(page->viewModel()->cameraState);
+  EXPECT_FALSE(page->viewModel()->micState);
+
+  // The tooltip follows the pointer onto the camera button and off it.
+  pointer.move(*root, background);
+  settle();
+  host.clearSent();
+  pointer.move(*page->cameraButton(), {13, 13});
+  settle();
+  const auto tips = host.sentMessages("show_tooltip");
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(Json::parse(*tips[0].params)["tips"], "Open camera");
+  EXPECT_TRUE(host.sentMessages("hide_tooltip").empty());
+  pointer.move(*root, background);
+  settle();
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+  pointer.click(*page->cameraButton());
+  settle();
+  EXPECT_TRUE(page->viewModel()->cameraState);
+
+  // The answer buttons: a press taken off decline declines nothing; a click does.
+  pointer.press(*page->declineButton());
+  pointer.move(*root, background);
+  pointer.release(*root, background);
+  settle();
+  EXPECT_TRUE(relayed("main_engine_reject_conference").empty());
+  pointer.press(*page->acceptButton());
+  pointer.move(*root, background);
+  pointer.release(*root, background);
+  settle();
+  // Counted without running the clock on to the ring time-out.
+  const auto accepts = [&] {
+    size_t n = 0;
+    for (const auto& v : host.sentOn(kMeetingToHostCommand))
+      n += v.as<channels::EncodableList>().at(0) == Value("conf_called_accept_conf");
+    return n;
+  };
+  EXPECT_EQ(accepts(), 0u);
+  pointer.click(*page->acceptButton());
+  settle();
+  EXPECT_EQ(accepts(), 1u);
+  pointer.click(*page->declineButton());
+  settle();
+  const auto declines = relayed("main_engine_reject_conference");
+  ASSERT_EQ(declines.size(), 1u);
+  EXPECT_EQ(declines[0]["reason"], 1);
+}
+
+// The secondary button on an avatar opens the member's menu, and the main
+// button there moves the window, as on the rest of the background.
+TEST_F(CalledMainWindowTest, ASecondaryPressOnAnAvatarOpensItsMenuThroughTheWindow) {
+  const Value frame(std::string(R"({"left":0.0,"top":0.0,"width":1440.0,"height":900.0})"));
+  host.answerHostEvent("get_view_frame_on_screen", frame);
+  host.answerHostEvent("get_frame_of_screen", frame);
+  host.answerHostEvent("get_mouse_location", Value(std::string(R"({"x":300,"y":200})")));
+  CalledMainWindow* page = open();
+  change({member(21, true), member(7), member(22)}, true);
+  window_events::Pointer pointer(*root);
+  QWidget* avatar = page->mainContent()->findChild<CalledPersonAvatar*>();
+  ASSERT_NE(avatar, nullptr);
+  pointer.enter(*root, {2, 2});
+  pointer.move(*avatar);
+  clock.flush();
+  const auto tips = host.sentMessages("show_tooltip");
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(Json::parse(*tips[0].params)["tips"], "Ann Lee");
+  pointer.press(*avatar, window_events::middleOf(*avatar), Qt::RightButton);
+  pointer.release(*avatar, window_events::middleOf(*avatar), Qt::RightButton);
+  clock.flush();
+  const auto menus = host.sentMessages("show_global_float_page");
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_NE(menus[0].params->find("called_member_menu"), std::string::npos);
+  EXPECT_NE(menus[0].params->find("Ann Lee"), std::string::npos);
+  EXPECT_TRUE(host.sentMessages("start_drag_window").empty());
+  pointer.click(*avatar);
+  clock.flush();
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  EXPECT_EQ(host.sentMessages("show_global_float_page").size(), 1u);
+}
+
+// A button held while the call's data changes (and the screen is built
+// again) still takes its click when let go.
+TEST_F(CalledMainWindowTest, AButtonHeldWhileTheCallChangesStillTakesItsClick) {
+  CalledMainWindow* page = open();
+  change({member(21, true), member(7)});
+  window_events::Pointer pointer(*root);
+  const QPointer<QWidget> shown = page->mainContent();
+  pointer.move(*page->cameraButton());
+  pointer.press(*page->cameraButton());
+  change({member(21, true), member(7)});
+  // The event loop ends what the rebuild let go before the release comes.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(shown.isNull()) << "the screen was not built again";
+  pointer.release(*page->cameraButton());
+  clock.flush();
+  EXPECT_TRUE(page->viewModel()->cameraState);
 }
 
 TEST_F(CalledMainWindowTest, AChineseWindowKeepsThePlainPicturesAndShowsLoading) {

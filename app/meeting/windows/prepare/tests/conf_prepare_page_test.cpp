@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -18,6 +21,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/extras/howling_suppressing/howling_state.h"
 #include "app/meeting/extras/howling_suppressing/howling_suppressing_manager.h"
+#include "app/meeting/extras/howling_suppressing/howling_toast_page.h"
 #include "app/meeting/windows/prepare/conf_prepare_state_change_notifier.h"
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
 #include "app/services/testing/page_ready_check.h"
@@ -492,6 +496,15 @@ TEST_F(ConfPrepareHowlingTest, ARunQuietsTheComputerOnceAndTheToastsComeOnce) {
   EXPECT_FALSE(page->howlingToast()->children().isEmpty());
   EXPECT_TRUE(HowlingState::current().succeededFor(880012));
   EXPECT_FALSE(host.sentMessages("event_howling_state").empty());
+  // Its button, clicked through the window, puts the hint panel away.
+  {
+    auto* panel = static_cast<HowlingToastPanel*>(page->howlingToast());
+    ASSERT_NE(panel->gotItButton(), nullptr);
+    window_events::Pointer pointer(*page);
+    pointer.click(*panel->gotItButton());
+    settle();
+    EXPECT_FALSE(page->state().showHowlingToast);
+  }
 
   // The host switched the microphone off; switching it on shows the
   // microphone toast once.
@@ -748,6 +761,135 @@ TEST_F(ConfPreparePointerTest, TheControlsTakeTheUsersPointerAndKeys) {
   settle();
   ASSERT_EQ(startRequests().size(), 1u);
   EXPECT_EQ(startRequests()[0]["pin"], "123456789");
+}
+
+}  // namespace
+
+namespace {
+
+// The start and join areas under the user's pointer and keys: the tips of
+// what the pointer enters, the invite and settings buttons, the name field's
+// limit while typing and composing, and the attendee line's report.
+TEST_F(ConfPreparePointerTest, TheStartAndJoinAreasUnderThePointer) {
+  const std::string invitees =
+      "Li Wei, Zhang San and a long list of invited people that runs on to a second line";
+  ConfPreparePage* page = open({{"mode", 0},
+                                {"cid", 0},
+                                {"memberListText", invitees},
+                                {"confEncryptTips", "Standard encryption"}});
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+  window_events::Pointer pointer(*page);
+  const QPointF away(10, 300);
+  auto tipOver = [&](const QWidget& view) {
+    pointer.move(*page, away);
+    host.clearSent();
+    pointer.move(view);
+    const auto tips = host.sentMessages("show_tooltip");
+    return tips.empty() ? std::string() : *tips.back().params;
+  };
+  QWidget* invite = named(page, "ConfPrepareInvitees");
+  EXPECT_NE(tipOver(*invite).find(invitees), std::string::npos);
+  QWidget* settings = page->childAt(page->width() - 15, 15);
+  ASSERT_NE(settings, nullptr);
+  while (settings->parentWidget() != page) settings = settings->parentWidget();
+  EXPECT_NE(tipOver(*settings).find("Setting"), std::string::npos);
+  EXPECT_NE(tipOver(*page->childAt(50, 14)).find("Standard encryption"), std::string::npos);
+  QWidget* button = page->childAt(page->width() / 2, 160);
+  ASSERT_NE(button, nullptr);
+  while (button->parentWidget() != page) button = button->parentWidget();
+  EXPECT_NE(tipOver(*button).find("Invite participants"), std::string::npos);
+  host.clearSent();
+  pointer.click(*button);
+  EXPECT_EQ(sent("conf_prepare_select_member"), 1u);
+  host.clearSent();
+  pointer.click(*settings);
+  EXPECT_EQ(sent("openSettingPanel"), 1u);
+  EXPECT_EQ(sent("active_current_app"), 1u);
+
+  // Typed through the window the name stops at 30; a composition may run
+  // longer until it is committed, then it is cut.
+  QLineEdit* field = page->nameField();
+  pointer.click(*field);
+  window_events::keyClicks(*page, QString(35, QLatin1Char('x')));
+  EXPECT_EQ(field->text(), QString(30, QLatin1Char('x')));
+  field->clear();
+  window_events::keyClicks(*page, QString(28, QLatin1Char('y')));
+  QObject* focus = QGuiApplication::focusObject();
+  ASSERT_EQ(focus, field);
+  QInputMethodEvent compose(QStringLiteral("zhongwen"), {});
+  QCoreApplication::sendEvent(focus, &compose);
+  EXPECT_GT(field->text().size() + QStringLiteral("zhongwen").size(), 30);
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("中文字"));
+  QCoreApplication::sendEvent(focus, &commit);
+  settle();
+  EXPECT_EQ(field->text(), QString(28, QLatin1Char('y')) + QStringLiteral("中文"));
+  close(page);
+
+  ConfPreparePage* join = open({{"mode", 2}, {"cid", 0}});
+  window_events::Pointer joinPointer(*join);
+  join->state().attendeesNum = 2;
+  join->state().attendeesText = "Li, Wu";
+  join->state().setShowAttendee(true);
+  settle();
+  auto reports = [&] {
+    size_t n = 0;
+    for (const auto& m : host.sentMessages("local_report"))
+      if (m.params && m.params->find("20003.9.70") != std::string::npos) ++n;
+    return n;
+  };
+  host.clearSent();
+  for (int i = 0; i < 2; ++i) {
+    joinPointer.move(*join, away);
+    joinPointer.move(*join->attendeeLine());
+    joinPointer.move(*join->attendeeLine(), {5, 5});
+  }
+  settle();
+  EXPECT_EQ(reports(), 2u) << "once each time the pointer enters";
+}
+
+}  // namespace
+
+namespace {
+
+// The host's device reports reach the open window: the new default devices
+// as toasts, the output volume on the slider and, after a howling run, the
+// speaker's toast once for a volume above 0.21.
+TEST_F(ConfPrepareHowlingTest, TheHostsDeviceReportsReachTheWindow) {
+  ConfPreparePage* page = open({{"mode", 2}, {"cid", 880012}, {"micState", false}});
+  auto* slider = page->findChild<QSlider*>();
+  auto toasts = [&] {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("show_native_toast"))
+      out.push_back(Json::parse(*m.params)["message"].get<std::string>());
+    return out;
+  };
+  host.clearSent();
+  host.toFrontMessage(NA2FrontMessage{"input_audio_device_change_event", R"({"deviceName":"USB Mic"})"});
+  host.toFrontMessage(NA2FrontMessage{"output_audio_device_change_event", R"({"deviceName":"Desk"})"});
+  settle();
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"Microphone device is USB Mic", "Speaker device is Desk"}));
+  host.toFrontMessage(NA2FrontMessage{"output_audio_volume_event", R"({"isMute":false,"volume":0.3})"});
+  settle();
+  EXPECT_EQ(slider->value(), 30);
+  host.toFrontMessage(NA2FrontMessage{"output_audio_volume_event", R"({"isMute":true,"volume":0.6})"});
+  settle();
+  EXPECT_EQ(slider->value(), 0);
+  EXPECT_FALSE(page->state().speakerOn);
+  EXPECT_DOUBLE_EQ(page->state().speakerVolume, 0.3);
+
+  host.answerHostEvent("getOutputVolume", Value(0.1));
+  page->onHowlingSuppressing();
+  settle();
+  host.clearSent();
+  for (int i = 0; i < 2; ++i) {
+    host.toFrontMessage(NA2FrontMessage{"output_audio_volume_event", R"({"isMute":false,"volume":0.5})"});
+    settle();
+  }
+  ASSERT_EQ(toasts().size(), 1u);
+  EXPECT_NE(toasts()[0].find("adjust the speaker volume to 20%"), std::string::npos);
+  EXPECT_EQ(reports("20003.9.54"), std::vector<std::string>{"2"});
 }
 
 }  // namespace

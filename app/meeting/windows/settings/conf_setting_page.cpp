@@ -20,6 +20,7 @@
 #include "app/services/key_value_preferences.h"
 #include "app/shell/controls/adapt.h"
 #include "app/shell/controls/press_watcher.h"
+#include "app/shell/controls/tap_slop.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "platform/engine/scheduler.h"
@@ -188,6 +189,7 @@ void ConfSettingTabBarV2::paintEvent(QPaintEvent*) {
 }
 
 void ConfSettingTabBarV2::mouseMoveEvent(QMouseEvent* event) {
+  if (tap_.move(event->globalPosition())) pressedItem_ = -1;
   int hover = -1;
   for (int i = 0; i < static_cast<int>(tabKinds_.size()); ++i)
     if (itemRect(i).contains(event->position().toPoint())) hover = i;
@@ -219,11 +221,13 @@ int ConfSettingTabBarV2::itemAt(QPointF position) const {
   return -1;
 }
 
-// A tap is the primary button going down and up on the same item.
+// A tap of the item the primary button went down on: the press stayed near
+// where it went down, wherever it is let go.
 void ConfSettingTabBarV2::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const int pressed = std::exchange(pressedItem_, -1);
-  if (pressed >= 0 && itemAt(event->position()) == pressed) _onTaped(pressed);
+  if (tap_.release(event->globalPosition()) == TapSlop::Release::tap && pressed >= 0)
+    _onTaped(pressed);
 }
 
 ConfSettingPage::ConfSettingPage(QWidget* parent) : QWidget(parent) {
@@ -296,7 +300,6 @@ bool ConfSettingPage::onTabTap(int position) {
 }
 
 void ConfSettingPage::rebuildMainRegion() {
-  Adapt::initialize(this);
   const auto& model = *_settingModel;
   if (tabBar_ && model.selectedTabPosition == shownPosition_ && model.tabKindList == shownTabs_)
     return;
@@ -352,6 +355,8 @@ void ConfSettingPage::rebuildMainRegion() {
 QRect ConfSettingPage::closeButtonRect() const { return QRect(width() - 18 - 25, 15, 26, 26); }
 
 void ConfSettingPage::paintEvent(QPaintEvent*) {
+  // The engine's layout scale, once, from the window the page is drawn in.
+  Adapt::initialize(this);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), kBackground);
@@ -368,11 +373,13 @@ void ConfSettingPage::paintEvent(QPaintEvent*) {
 }
 
 void ConfSettingPage::mousePressEvent(QMouseEvent* event) {
-  closePressed_ =
-      event->button() == Qt::LeftButton && closeButtonRect().contains(event->position().toPoint());
+  if (event->button() != Qt::LeftButton) return;
+  closePressed_ = closeButtonRect().contains(event->position().toPoint());
+  if (closePressed_) closeTap_.press(event->globalPosition());
 }
 
 void ConfSettingPage::mouseMoveEvent(QMouseEvent* event) {
+  if (closeTap_.move(event->globalPosition())) closePressed_ = false;
   const bool hover = closeButtonRect().contains(event->position().toPoint());
   if (hover == closeHover_) return;
   closeHover_ = hover;
@@ -388,10 +395,13 @@ void ConfSettingPage::leaveEvent(QEvent*) {
 void ConfSettingPage::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const bool pressed = std::exchange(closePressed_, false);
-  if (pressed && closeButtonRect().contains(event->position().toPoint()))
+  // A tap: the press stayed near where it went down, wherever it is let go.
+  if (closeTap_.release(event->globalPosition()) == TapSlop::Release::tap && pressed)
     _settingModel->closeWindow();
 }
 
 void ConfSettingTabBarV2::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) pressedItem_ = itemAt(event->position());
+  if (event->button() != Qt::LeftButton) return;
+  pressedItem_ = itemAt(event->position());
+  tap_.press(event->globalPosition());
 }

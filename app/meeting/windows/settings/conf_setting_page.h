@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/meeting/windows/settings/conf_setting_view_model.h"
+#include "app/shell/controls/tap_slop.h"
 #include "app/services/event_bus.h"
 
 class ConfSettingChannel;
@@ -52,8 +53,10 @@ class ConfSettingTabBarV2 : public QWidget {
 
   int _selectedTabIndex;
   int hoverTabIndex_ = 0;
-  // The item the primary button went down on, -1 for none: a tap ends on it.
+  // The item the primary button went down on, -1 for none or once the press
+  // went too far: the tap is of that item.
   int pressedItem_ = -1;
+  TapSlop tap_;
   std::vector<VideoSettingTabIndex> tabKinds_;
   std::vector<QWidget*> tabContents_;
   std::function<bool(int)> onTabTap_;
@@ -99,4 +102,5 @@ class ConfSettingPage : public QWidget {
   std::vector<VideoSettingTabIndex> shownTabs_;
   bool closeHover_ = false;
   bool closePressed_ = false;
+  TapSlop closeTap_;
 };

@@ -23,7 +23,9 @@
 #include "app/services/testing/page_ready_check.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/control_clock.h"
+#include "app/shell/controls/adapt.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -259,6 +261,91 @@ TEST_F(SettingPageTest, TheBeautyLabelsTipGoesWhenThePointerLeaves) {
   EXPECT_EQ(tips().size(), 2u) << "the other labels have no tip";
 }
 
+
+// Through the window as the user's pointer comes: a tab or the close button
+// is tapped by a press that stays within 18 of where it went down, wherever
+// it is let go; a press moved further, also one brought back, is no tap,
+// nor is a press begun elsewhere or another button's.
+TEST_F(SettingPageTest, TabsAndTheCloseButtonTakeAPressThatStaysNearThroughTheWindow) {
+  sync({0, 1, 2, 3}, 0, true);
+  window_events::Pointer pointer(*page);
+  const auto bar = [&] { return page->tabBar(); };
+  const auto at = [&](int item, QPointF offset = {}) {
+    return QPointF(bar()->itemRect(item).center()) + offset;
+  };
+  pointer.click(*bar(), at(1));
+  clock.runUntilIdle();
+  EXPECT_EQ(bar()->selectedTabIndex(), 1);
+
+  // Down at the foot of the watermark item, up 10 lower on the beauty item.
+  const QPointF foot(60, bar()->itemRect(2).bottom() - 2);
+  pointer.move(*bar(), foot);
+  pointer.press(*bar(), foot);
+  pointer.move(*bar(), foot + QPointF(0, 10));
+  pointer.release(*bar(), foot + QPointF(0, 10));
+  clock.runUntilIdle();
+  EXPECT_EQ(bar()->selectedTabIndex(), 2) << "the item the press went down on";
+
+  // Dragged 40 along the beauty item and back: no tap.
+  pointer.move(*bar(), at(3));
+  pointer.press(*bar(), at(3));
+  pointer.dragTo(*bar(), at(3), at(3, {40, 0}));
+  pointer.dragTo(*bar(), at(3, {40, 0}), at(3));
+  pointer.release(*bar(), at(3));
+  clock.runUntilIdle();
+  EXPECT_EQ(bar()->selectedTabIndex(), 2);
+  // Begun beside the tabs, let go on one; the secondary button.
+  pointer.press(*bar(), {60, 400});
+  pointer.move(*bar(), at(0));
+  pointer.release(*bar(), at(0));
+  pointer.click(*bar(), at(0), Qt::RightButton);
+  clock.runUntilIdle();
+  EXPECT_EQ(bar()->selectedTabIndex(), 2);
+
+  // The pointer over an item lights it; leaving the window, none.
+  pointer.move(*bar(), at(0));
+  EXPECT_EQ(bar()->hoverTabIndex(), 0);
+  pointer.leave();
+  EXPECT_EQ(bar()->hoverTabIndex(), -1);
+
+  const QRect close = page->closeButtonRect();
+  const QPointF middle = QPointF(close.center());
+  pointer.move(*page, middle);
+  pointer.press(*page, middle);
+  pointer.dragTo(*page, middle, middle + QPointF(-40, 0));
+  pointer.dragTo(*page, middle + QPointF(-40, 0), middle);
+  pointer.release(*page, middle);
+  pointer.press(*page, {300, 20});
+  pointer.move(*page, middle);
+  pointer.release(*page, middle);
+  pointer.click(*page, middle, Qt::RightButton);
+  EXPECT_TRUE(hostMessages("closeWindow").empty());
+  // Down at its left edge, up 8 further left, off the button.
+  const QPointF edge(close.left() + 1, middle.y());
+  pointer.move(*page, edge);
+  pointer.press(*page, edge);
+  pointer.move(*page, edge - QPointF(8, 0));
+  pointer.release(*page, edge - QPointF(8, 0));
+  EXPECT_EQ(hostMessages("closeWindow").size(), 1u);
+}
+
+// The page sets the engine's layout scale from the window it is drawn in.
+TEST_F(SettingPageTest, TheLayoutScaleComesFromTheWindowThePageIsDrawnIn) {
+  page->hide();  // the fixture's own window draws nothing meanwhile
+  QCoreApplication::processEvents();
+  Adapt::ratio = -1;
+  auto built = std::make_unique<ConfSettingPage>();  // as the router builds it
+  QWidget window;
+  window.resize(1500, 900);
+  built->setParent(&window);
+  window.show();
+  built->show();
+  QCoreApplication::processEvents();
+  built->repaint();
+  EXPECT_DOUBLE_EQ(Adapt::ratio, 4.0);
+  built.reset();
+  Adapt::ratio = -1;
+}
 
 class AudioPageTest : public SettingsEngineTest {
  protected:

@@ -116,8 +116,13 @@ void ConfRezizOdiviDrawingWidget::buildNormalRender(int64_t textureId) {
 }
 
 void ConfRezizOdiviDrawingWidget::buildDrawingRender(int64_t textureId) {
+  const bool appears = !drawing();
   RawZelkRezizOdiviDrawingWidgetState::buildDrawingRender(textureId);
-  setFocus(Qt::OtherFocusReason);
+  // The keyboard comes once, as the drawing picture appears, and only when
+  // no other view of the window holds it; a rebuild of the picture takes
+  // nothing from a field being typed in.
+  const QWidget* held = window()->focusWidget();
+  if (appears && (!held || held == this)) setFocus(Qt::OtherFocusReason);
   // The texture may now lie under a pointer that has not moved.
   followPointer();
 }

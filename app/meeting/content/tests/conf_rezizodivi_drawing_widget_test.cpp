@@ -1,9 +1,11 @@
 #include "app/meeting/content/conf_rezizodivi_drawing_widget.h"
 
 #include "app/meeting/content/tests/content_test_support.h"
+#include <QApplication>
 #include <QEnterEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include "app/meeting/channels/tekl_sdk_wrapper/tests/rtc_fixture.h"
@@ -147,6 +149,46 @@ TEST_F(BoardSurfaceTest, AViewOnlyPictureSendsNoKeys) {
   key(widget, Qt::Key_C, Qt::ControlModifier);
   key(widget, Qt::Key_C, Qt::ControlModifier, QEvent::KeyRelease);
   EXPECT_EQ(boardCalls(), std::vector<std::string>{R"(onKey {"key":37,"modifierKey":2})"});
+}
+
+// The drawing picture takes the keyboard when it appears, unless a field of
+// the window already holds it; a rebuild of the same picture takes nothing.
+TEST_F(BoardSurfaceTest, TheDrawingPictureTakesTheFocusOnlyWhenItAppearsAndNoneIsHeld) {
+  QWidget window;
+  window.resize(1200, 700);
+  auto* field = new QLineEdit(&window);
+  field->setGeometry(1010, 10, 180, 30);
+  // As the window's own fields, it takes the keyboard only when asked.
+  field->setFocusPolicy(Qt::ClickFocus);
+  auto* widget = new ConfRezizOdiviDrawingWidget(&window);
+  widget->setGeometry(0, 0, 1000, 500);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  auto& render = ZelkRezizOdiviWrapper::instance().render;
+  render.setValue({600, 600, 77, true, false});
+  QApplication::processEvents();
+  EXPECT_TRUE(widget->hasFocus());
+
+  field->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(field->hasFocus());
+  // The board's page grows and the window is resized: the same picture again.
+  render.update({.width = 800});
+  widget->resize(900, 450);
+  QApplication::processEvents();
+  EXPECT_TRUE(field->hasFocus());
+  // Turning drawable again finds the field holding the keyboard.
+  render.update({.allowDrawing = false});
+  render.update({.allowDrawing = true});
+  QApplication::processEvents();
+  EXPECT_TRUE(field->hasFocus());
+  // Once the field lets go, the next drawing picture takes it.
+  field->clearFocus();
+  render.update({.allowDrawing = false});
+  render.update({.allowDrawing = true});
+  QApplication::processEvents();
+  EXPECT_TRUE(widget->hasFocus());
+  render.setValue({});
 }
 
 TEST_F(BoardSurfaceTest, TheCursorHidesOverADrawingBoardAndAlwaysComesBack) {

@@ -150,6 +150,15 @@ ConfRenderView::ConfRenderView(ConfRenderViewParams params, ConfRenderViewHolder
   seen_->camState = params_.member->camState;
   seen_->customName = params_.member->customName;
   seen_->shareType = holders_.content ? holders_.content->shareType : ZelkMeetingShareType::none;
+  if (params_.onDoubleTap) {
+    taps_.onDoubleTap = [this] {
+      // The host may rebuild, and this view go, while the handler runs.
+      const auto tap = params_.onDoubleTap;
+      const MemberPtr member = params_.member;
+      tap(member);
+    };
+  }
+  if (holders_.members) taps_.onSecondaryTap = [this] { secondaryTap(); };
   buildLayer();
   buildOverlay();
   buildTag();
@@ -421,39 +430,22 @@ bool ConfRenderView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+// A double click or a right click counts when its click ends, let go near
+// where it went down; a double click without a handler is the host view's.
 void ConfRenderView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && params_.onDoubleTap) {
-    params_.onDoubleTap(params_.member);
-    return;
-  }
-  // Left to the host view.
-  event->ignore();
+  if (!taps_.take(event)) event->ignore();
 }
 
-// A right click is a secondary tap: the right button let go near where it
-// went down, wherever that is.
 void ConfRenderView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::RightButton || !holders_.members) {
-    event->ignore();
-    return;
-  }
-  secondary_.press(event->globalPosition());
+  if (!taps_.take(event)) event->ignore();
 }
 
 void ConfRenderView::mouseMoveEvent(QMouseEvent* event) {
-  if (!secondary_.held()) {
-    event->ignore();
-    return;
-  }
-  secondary_.move(event->globalPosition());
+  if (!taps_.take(event)) event->ignore();
 }
 
 void ConfRenderView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::RightButton || !secondary_.held()) {
-    event->ignore();
-    return;
-  }
-  if (secondary_.release(event->globalPosition()) == TapSlop::Release::tap) secondaryTap();
+  if (!taps_.take(event)) event->ignore();
 }
 
 void ConfRenderView::secondaryTap() {

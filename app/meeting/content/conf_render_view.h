@@ -16,7 +16,7 @@
 
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/value_holder.h"
-#include "app/shell/controls/tap_slop.h"
+#include "app/meeting/content/shared_content_widgets.h"
 
 class ConfMainContentStateChangeNotifier;
 class ConfMemberListViewModel;
@@ -135,6 +135,6 @@ class ConfRenderView : public QWidget {
   bool waveWanted_ = false;
   int layerBuilds_ = 0;
   int nameBuilds_ = 0;
-  // The right button's press, a secondary tap while it stays near.
-  TapSlop secondary_;
+  // The double click and the right click, each when its click ends.
+  SharedContentTaps taps_;
 };

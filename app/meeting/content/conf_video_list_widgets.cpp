@@ -101,6 +101,14 @@ GalleryMemberItem::GalleryMemberItem(double width, double height, MemberPtr memb
   borderLayer_ = new SpeakerBorderLayer(this);
   borderLayer_->setGeometry(rect());
   borderLayer_->raise();
+  if (onDoubleTap_) {
+    taps_.onDoubleTap = [this] {
+      // The gallery may rebuild, and this tile go, while the handler runs.
+      const auto tap = onDoubleTap_;
+      const MemberPtr member = member_;
+      tap(member);
+    };
+  }
   onSpeaking(member_, alive_, this, &GalleryMemberItem::refreshBorder);
   refreshBorder();
 }
@@ -115,8 +123,17 @@ void GalleryMemberItem::refreshBorder() {
   static_cast<SpeakerBorderLayer*>(borderLayer_)->setShown(border_);
 }
 
+// A double click anywhere on the tile, when it ends near where it went down.
 void GalleryMemberItem::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && onDoubleTap_) onDoubleTap_(member_);
+  if (!taps_.take(event)) event->ignore();
+}
+
+void GalleryMemberItem::mouseMoveEvent(QMouseEvent* event) {
+  if (!taps_.take(event)) event->ignore();
+}
+
+void GalleryMemberItem::mouseReleaseEvent(QMouseEvent* event) {
+  if (!taps_.take(event)) event->ignore();
 }
 
 // ---- video-list entry ----------------------------------------------------------------------

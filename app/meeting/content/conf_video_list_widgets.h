@@ -27,11 +27,15 @@ class GalleryMemberItem : public QWidget {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void refreshBorder();
   MemberPtr member_;
   std::function<void(const MemberPtr&)> onDoubleTap_;
+  // The double click, when its click ends.
+  SharedContentTaps taps_;
   ConfRenderViewHolders holders_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ConfRenderView* view_ = nullptr;

@@ -20,6 +20,7 @@
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/testing/window_events.h"
 
 namespace {
@@ -299,10 +300,17 @@ TEST_F(RenderViewTest, ADoubleClickGoesToTheGivenHandlerAndARightClickToTheMenu)
   auto p = listEntry(alice);
   p.onDoubleTap = [&](const MemberPtr& m) { doubled.push_back(m->uid); };
   auto v = view(p);
+  window_events::Pointer(*v).doubleClick(*v->nameLabel(), {4, 4});
+  EXPECT_EQ(doubled, (std::vector<int64_t>{kAlice}));
+  // The second press alone is no double click yet: it counts when it ends.
   QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(10, 10), v->mapToGlobal(QPointF(10, 10)),
                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(v.get(), &dbl);
-  EXPECT_EQ(doubled, (std::vector<int64_t>{kAlice}));
+  EXPECT_EQ(doubled.size(), 1u);
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(10, 10), v->mapToGlobal(QPointF(10, 10)),
+                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(v.get(), &up);
+  EXPECT_EQ(doubled.size(), 2u);
 
   using Map = channels::EncodableMap;
   const Map frame{{"left", 0.0}, {"top", 0.0}, {"width", 1920.0}, {"height", 1080.0}};
@@ -339,7 +347,7 @@ TEST_F(RenderViewTest, ADoubleClickGoesToTheGivenHandlerAndARightClickToTheMenu)
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(plain.get(), &again);
   EXPECT_FALSE(again.isAccepted());
-  EXPECT_EQ(doubled.size(), 1u);
+  EXPECT_EQ(doubled.size(), 2u);
 }
 
 TEST_F(RenderViewTest, TheNameFollowsTheCustomNameAndReadsAsAShareWhileSharing) {
@@ -433,6 +441,9 @@ TEST_F(RenderViewTest, TheNameShowsTheNameCardWhileThePointerIsOverIt) {
       {"anonymous", Json{{"enable", 1}}, true, false, false},
       {"own screen shared", Json{{"enable", 1}}, false, true, false},
   };
+  // No member menu is open, which would keep the card away.
+  DesktopChannelManager::instance().onDeskEventReceiver(
+      NA2FrontMessage{"global_float_page_close", R"({"page":"common_conf_menu"})"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VoipABTestConfig::confMemberNameCardConfig = c.config;

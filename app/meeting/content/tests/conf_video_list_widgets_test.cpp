@@ -18,6 +18,7 @@
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 #include "app/shell/controls/tests/scroll_bar_buttons.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -264,6 +265,24 @@ TEST_F(VideoListTest, TheTilesSpeakerBorderIsDrawnInsideItsEdge) {
     EXPECT_TRUE(blueAt(shot, at.x(), at.y())) << at.x() << "," << at.y();
   // Inside the border the tile's own background.
   EXPECT_EQ(shot.pixelColor(4, 90), QColor(0x26, 0x27, 0x29));
+}
+
+// A double click anywhere on a tile, through its window, pins the member
+// once, when the second click ends.
+TEST_F(VideoListTest, ADoubleClickOnATileRunsItsHandlerOnce) {
+  meeting(2);
+  auto alice = joined(1);
+  std::vector<int64_t> doubled;
+  GalleryMemberItem tile(320, 180, alice, [&](const MemberPtr& m) { doubled.push_back(m->uid); },
+                         holders);
+  tile.show();
+  window_events::Pointer pointer(tile);
+  pointer.doubleClick(*tile.renderView()->nameLabel(), {4, 4});
+  EXPECT_EQ(doubled, (std::vector<int64_t>{alice->uid}));
+  pointer.doubleClick(tile, {160, 40});
+  EXPECT_EQ(doubled.size(), 2u);
+  pointer.click(tile, {160, 40});
+  EXPECT_EQ(doubled.size(), 2u);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "app/meeting/bars/conf_title_bar.h"
 
 #include <QClipboard>
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -10,7 +9,6 @@
 #include <QHideEvent>
 #include <QPainter>
 #include <QShowEvent>
-#include <algorithm>
 
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_title_bar_button.h"
@@ -112,34 +110,24 @@ QRectF under(const QRectF& frame, const QRectF& element, double width, double he
                 frame.top() + element.bottom(), width, height);
 }
 
-// A hover container takes the presses of what it holds; what it holds still
-// hears the pointer come and go over it (its tooltips), as every region under
-// the pointer does, and `pressView` hears the presses too (its pressed
-// picture).
-class HeldPointer : public QObject {
+// A hover container takes the presses of what it holds (what it holds hears
+// the pointer come and go all the same); `pressView` hears them too, for its
+// pressed picture.
+class HeldPress : public QObject {
  public:
-  HeldPointer(QWidget* container, QWidget* pressView)
+  HeldPress(QWidget* container, QWidget* pressView)
       : QObject(container), container_(container), pressView_(pressView) {
-    container->setMouseTracking(true);
+    // The copies end at the press view: passed on to the container, they
+    // would come back here.
+    pressView->setAttribute(Qt::WA_NoMousePropagation);
     container->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
-      case QEvent::Enter:
-        hover(static_cast<QEnterEvent*>(event)->position());
-        break;
-      case QEvent::MouseMove: {
-        auto* move = static_cast<QMouseEvent*>(event);
-        hover(move->position());
-        hoverMove(move->position());
-        if (pressing_) forward(move);
-        break;
-      }
-      case QEvent::Leave:
-        hover(std::nullopt);
-        lastAt_.reset();
+      case QEvent::MouseMove:
+        if (pressing_) forward(static_cast<QMouseEvent*>(event));
         break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {
@@ -165,54 +153,6 @@ class HeldPointer : public QObject {
   }
 
  private:
-  // The views under `at`, outermost first, transparent ones included.
-  std::vector<QPointer<QWidget>> under(QPointF at) const {
-    std::vector<QPointer<QWidget>> chain;
-    QWidget* parent = container_;
-    while (parent) {
-      QWidget* found = nullptr;
-      const QPoint local = parent->mapFrom(container_, at).toPoint();
-      const auto children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-      for (auto it = children.rbegin(); it != children.rend() && !found; ++it) {
-        if ((*it)->isVisible() && (*it)->geometry().contains(local)) found = *it;
-      }
-      if (found) chain.emplace_back(found);
-      parent = found;
-    }
-    return chain;
-  }
-  void hover(std::optional<QPointF> at) {
-    const auto now = at ? under(*at) : std::vector<QPointer<QWidget>>{};
-    const auto holds = [](const std::vector<QPointer<QWidget>>& list, QWidget* w) {
-      return std::find(list.begin(), list.end(), w) != list.end();
-    };
-    for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) {
-      if (*it && !holds(now, *it)) {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(*it, &leave);
-      }
-    }
-    for (const auto& w : now) {
-      if (w && !holds(hovered_, w)) {
-        const QPointF local = w->mapFrom(container_, *at);
-        QEnterEvent enter(local, w->mapTo(w->window(), local), w->mapToGlobal(local));
-        QCoreApplication::sendEvent(w, &enter);
-      }
-    }
-    hovered_ = now;
-  }
-  // The pointer moved over what it hovers, which may hear it only over part
-  // of its box.
-  void hoverMove(QPointF at) {
-    for (const auto& w : hovered_) {
-      if (!w) continue;
-      const QPointF local = w->mapFrom(container_, at);
-      const QPointF before = lastAt_ ? w->mapFrom(container_, *lastAt_) : local;
-      QHoverEvent move(QEvent::HoverMove, local, w->mapToGlobal(local), before);
-      QCoreApplication::sendEvent(w, &move);
-    }
-    lastAt_ = at;
-  }
   // A copy of the container's own event, with its time and place, so that
   // whoever hears both takes them for one.
   void forward(QMouseEvent* event) {
@@ -226,8 +166,6 @@ class HeldPointer : public QObject {
 
   QWidget* container_;
   QPointer<QWidget> pressView_;
-  std::vector<QPointer<QWidget>> hovered_;
-  std::optional<QPointF> lastAt_;
   bool pressing_ = false;
 };
 
@@ -452,8 +390,8 @@ QWidget* ConfTitleBar::container(std::function<QWidget*(QWidget*)> makeChild,
   box.onClick = std::move(onClick);
   QWidget* view = box.createState(left_);
   view->setFixedSize(width, 22);
-  QWidget* pressView = pressViewName ? view->findChild<QWidget*>(pressViewName) : nullptr;
-  new HeldPointer(view, pressView);
+  if (QWidget* pressView = pressViewName ? view->findChild<QWidget*>(pressViewName) : nullptr)
+    new HeldPress(view, pressView);
   return view;
 }
 

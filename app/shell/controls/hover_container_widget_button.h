@@ -1,16 +1,21 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QRectF>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/pointer_region.h"
 
 class _HoverContainerWidgetButtonState;
 
-// Any child on a background that shows only while hovered or pressed.
+// Any child on a background that shows only while hovered or pressed. The
+// container takes the presses and the tap; what it holds still hears the
+// pointer come, move and go over it (its tooltips), as every region under
+// the pointer does.
 struct HoverContainerWidgetButton {
   ChildBuilder child;
   QColor hoverColor;
@@ -43,13 +48,27 @@ class _HoverContainerWidgetButtonState : public PointerRegion {
   void pointerDown(QPointF) override { setFlag(&isDown, true); }
   void pointerUp(QPointF) override { setFlag(&isDown, false); }
   void tap() override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
 
  private:
   void setFlag(bool* flag, bool value);
   void build();
+  // The held views under `at` (in the container's coordinates), outermost
+  // first, those transparent for the mouse included.
+  std::vector<QPointer<QWidget>> heldUnder(QPointF at) const;
+  // The held views the pointer left hear it leave (innermost first), those
+  // it came over hear it enter (outermost first); none is under it while it
+  // is away (`at` absent).
+  void hoverHeld(std::optional<QPointF> at);
+  // Every held view under the pointer hears it move from `from` to `at`.
+  void moveHeld(QPointF at, QPointF from);
 
   HoverContainerWidgetButton widget_;
   QWidget* child_ = nullptr;
+  std::vector<QPointer<QWidget>> heldHovered_;
+  std::optional<QPointF> pointerAt_;
 };

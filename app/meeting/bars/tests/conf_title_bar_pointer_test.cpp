@@ -215,6 +215,18 @@ TEST_F(ConfTitleBarPointerTest, AShortMarkShowsItsTooltipAndItsPressedPicture) {
   EXPECT_EQ(count("start_drag_window"), 0u);
   EXPECT_EQ(icon->imageUrl().toStdString(), "images/meeting/titlebar/conf_feedback_icon.svg");
   EXPECT_GE(reports("20003.9.14"), 1u);
+  // A press that moves a little before its release: pressed all along, and
+  // its release taps.
+  host.clearSent();
+  logs.clear();
+  pointer->press(*icon, {8, 8});
+  pointer->move(*icon, {10, 9});
+  EXPECT_EQ(icon->imageUrl().toStdString(), "images/meeting/titlebar/conf_feedback_icon_d.svg");
+  pointer->release(*icon, {10, 9});
+  settle();
+  EXPECT_EQ(icon->imageUrl().toStdString(), "images/meeting/titlebar/conf_feedback_icon.svg");
+  EXPECT_EQ(count("start_drag_window"), 0u);
+  EXPECT_GE(reports("20003.9.14"), 1u);
 }
 
 // With no timer set the timer has no background: it hears the pointer only

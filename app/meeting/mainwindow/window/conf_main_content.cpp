@@ -8,6 +8,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/ai/conf_subtitle_manager.h"
+#include "app/meeting/bars/conf_hung_up_toast.h"
 #include "app/meeting/bars/conf_main_content_toasts.h"
 #include "app/meeting/bars/conf_share_control_bar.h"
 #include "app/meeting/bars/conf_speaking_bar.h"
@@ -21,6 +22,7 @@
 #include "app/meeting/content/share_screen_zoom_widget.h"
 #include "app/meeting/content/shared_content_widgets.h"
 #include "app/meeting/extras/gallery/desktop_gallery_page.h"
+#include "app/meeting/extras/howling_suppressing/howling_toast_page.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/members/conf_member_menu.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
@@ -435,7 +437,6 @@ void ConfMainContent::buildWaitingRoom() {
 void ConfMainContent::buildMain() {
   // Over the content, under every other overlay.
   hrPrivacy_ = new ConfHrSpacePrivacy(holders_.content, holders_.toolBar, this);
-  hrPrivacy_->installEventFilter(this);
   toasts_ = new ConfMainContentToasts(
       this, {holders_.content, holders_.toolBar, holders_.members, holders_.title});
   if (holders_.messages) {
@@ -486,8 +487,7 @@ void ConfMainContent::buildStack() {
     speakingBar_ = new ConfSpeakingBar(false, holders_.members, holders_.content, this);
     speakingBar_->show();
   }
-  for (QWidget* overlay : {hrPrivacy_, speakingBar_, messages_, pagesBar_})
-    if (overlay) overlay->raise();
+  restack();
   placeOverlays();
 }
 
@@ -516,15 +516,22 @@ void ConfMainContent::followSubtitle() {
     dropLater(subtitle_);
   }
   if (subtitle_) subtitle_->setGeometry(rect());
-  raiseOverSubtitle();
+  restack();
 }
 
-void ConfMainContent::raiseOverSubtitle() {
-  // The captions lie over the content and its toasts; the speaking bar, the
-  // message bubbles and the board's page bar over all of them.
-  if (subtitle_) subtitle_->raise();
-  for (QWidget* overlay : {speakingBar_, messages_, pagesBar_})
+void ConfMainContent::restack() {
+  // Raising tells each raised part, and its filter here would restack again.
+  if (restacking_) return;
+  restacking_ = true;
+  // From the content up: the privacy card, the notices, the captions, the
+  // speaking bar, the message bubbles and the board's page bar.
+  QWidget* feedback = toasts_ ? toasts_->feedback() : nullptr;
+  QWidget* howling = toasts_ ? toasts_->howling() : nullptr;
+  QWidget* hungUp = toasts_ ? toasts_->hungUp() : nullptr;
+  for (QWidget* overlay : {hrPrivacy_, howling, feedback, hungUp, subtitle_, speakingBar_,
+                           messages_, pagesBar_})
     if (overlay) overlay->raise();
+  restacking_ = false;
 }
 
 void ConfMainContent::makeSubtitleLater() {
@@ -547,7 +554,7 @@ void ConfMainContent::makeSubtitle() {
   if (!subtitle_) return;
   subtitle_->setGeometry(rect());
   subtitle_->show();
-  raiseOverSubtitle();
+  restack();
 }
 
 void ConfMainContent::resizeEvent(QResizeEvent* event) {
@@ -560,13 +567,17 @@ void ConfMainContent::resizeEvent(QResizeEvent* event) {
 }
 
 bool ConfMainContent::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == hrPrivacy_ && event->type() == QEvent::ZOrderChange)
-    for (QWidget* overlay : {speakingBar_, messages_, pagesBar_})
-      if (overlay) overlay->raise();
+  // A part that raised itself (a card or a notice showing, one made later)
+  // goes back to its place among the others.
+  if (event->type() == QEvent::ZOrderChange && watched->parent() == this) restack();
   return QWidget::eventFilter(watched, event);
 }
 
 bool ConfMainContent::event(QEvent* event) {
+  if (event->type() == QEvent::ChildAdded) {
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child->isWidgetType()) child->installEventFilter(this);
+  }
   if (!waiting_.value_or(true)) {
     if (event->type() == QEvent::Enter || event->type() == QEvent::HoverEnter)
       pointerEntered();

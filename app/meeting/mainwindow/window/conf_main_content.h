@@ -82,7 +82,8 @@ class ConfMainContent : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
-  // The privacy card raises itself when it shows; the overlays stay above it.
+  // The parts that raise themselves (the privacy card and the notices when
+  // they show) go back to their places in the stack.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -96,7 +97,8 @@ class ConfMainContent : public QWidget {
   void followSubtitle();
   bool wantsSubtitle() const;
   void makeSubtitleLater();
-  void raiseOverSubtitle();
+  // Puts the overlays in their order over the content.
+  void restack();
   void makeSubtitle();
   void pointerEntered();
   void pointerMoved();
@@ -114,6 +116,7 @@ class ConfMainContent : public QWidget {
   QWidget* hrPrivacy_ = nullptr;
   QWidget* subtitle_ = nullptr;
   bool subtitlePending_ = false;
+  bool restacking_ = false;
   ConfMainContentToasts* toasts_ = nullptr;
   bool compact_ = false;
   std::optional<int> laidOutWidth_;

@@ -6,6 +6,8 @@
 #include <QImage>
 
 #include "app/meeting/ai/conf_subtitle_manager.h"
+#include "app/meeting/bars/conf_hung_up_toast.h"
+#include "app/meeting/bars/conf_main_content_toasts.h"
 #include "app/meeting/bars/conf_share_control_bar.h"
 #include "app/meeting/bars/conf_speaking_bar.h"
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
@@ -19,6 +21,7 @@
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/window/conf_main_content.h"
 #include "app/meeting/mainwindow/window/conf_main_window_ai_views.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
@@ -420,6 +423,53 @@ TEST_F(ConfMainContentViewTest, TheInterviewPrivacyCardLiesOverTheContentUnderTh
   if (view.speakingBar())
     EXPECT_LT(order.indexOf(view.hrPrivacy()), order.indexOf(view.speakingBar()));
   EXPECT_LT(order.indexOf(view.hrPrivacy()), order.indexOf(view.messages()));
+}
+
+// The overlays stand in one order, whichever of them shows last: the
+// privacy card over the content, the notices over the card, the speaking
+// bar, the bubbles and the board's page bar over the notices.
+TEST_F(ConfMainContentViewTest, TheOverlaysKeepTheirOrderWhicheverShowsLast) {
+  joinMeeting();
+  conf().meetingSource = MeetingSource::interview;
+  auto title = ConfTitleBarViewModel::create();
+  area = std::make_unique<ConfMainContent>(ConfMainContentHolders{
+      window, content, bar, members, board, nullptr, chat, title, gallery});
+  area->resize(1000, 600);
+  area->show();
+  settle();
+  auto& view = *area;
+  ASSERT_TRUE(view.toasts());
+  ASSERT_TRUE(view.speakingBar());
+  content->interviewSpaceInfo.show = true;
+  content->notifyListeners();
+  settle();
+  ASSERT_TRUE(view.hrPrivacy()->cardShown());
+  const MemberPtr self = conf().currentMember();
+  self->networkQuality = std::make_shared<MemberNetworkQuality>();
+  self->networkQuality->status = MemberNetworkStatus::bad;
+  service().notifyConferenceMemberChanged(conf(), self, std::nullopt, std::nullopt, std::nullopt,
+                                          MemberNetworkStatus::bad);
+  settle();
+  ASSERT_TRUE(view.toasts()->feedback());
+  const std::vector<QWidget*> want{view.body(),
+                                   view.hrPrivacy(),
+                                   static_cast<QWidget*>(view.toasts()->howling()),
+                                   static_cast<QWidget*>(view.toasts()->feedback()),
+                                   static_cast<QWidget*>(view.toasts()->hungUp()),
+                                   view.speakingBar(),
+                                   view.messages(),
+                                   view.pagesBar()};
+  const auto check = [&](const char* when) {
+    const auto order = view.children();
+    for (size_t i = 1; i < want.size(); ++i)
+      EXPECT_LT(order.indexOf(want[i - 1]), order.indexOf(want[i])) << when << " at " << i;
+  };
+  check("shown");
+  view.resize(900, 600);
+  settle();
+  check("resized");
+  area.reset();
+  title->dispose();
 }
 
 TEST_F(ConfMainContentViewTest, PointerOverTheAreaWakesTheScreenshotButtonOnlyWithMinutesOn) {

@@ -51,6 +51,14 @@ constexpr int kTopBarHeight = 28;
 // The top bar: 7, then 14 by 16 and 10 of space before the divider.
 constexpr int kDividerLeft = 7 + 14 + 10;
 
+// The window's base text style: its own family at the size, weight and
+// colour of each text.
+TextStyle pageStyle(double size, int weight, QColor color) {
+  TextStyle style = baseTextStyle(size, weight, color);
+  style.font.setFamily(QStringLiteral("PingFang SC"));
+  return style;
+}
+
 S texts(const QWidget* view) {
   if (auto s = S::maybeOf(view)) return *s;
   return S::current();
@@ -177,7 +185,7 @@ QLineEdit* makeField(const QString& hint, QWidget* parent) {
   field->setPlaceholderText(hint);
   field->setAlignment(Qt::AlignCenter);
   field->setFrame(false);
-  QFont font = baseTextStyle(20, 500, Qt::white).font;
+  QFont font = pageStyle(20, 500, Qt::white).font;
   field->setFont(font);
   field->setStyleSheet(QStringLiteral(
       "QLineEdit{background:transparent;color:#FFFFFF;border:none;"
@@ -301,7 +309,7 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
     auto* state = static_cast<_HoverImageButtonState*>(invite_);
     HoverImageButton b = state->widget();
     b.text = QString::fromStdString(s.start_conf_add_member_hint());
-    b.textStyle = baseTextStyle(14, 400, QColor(0xFF3D7EFF));
+    b.textStyle = pageStyle(14, 400, QColor(0xFF3D7EFF));
     // Room for the icon on the left, the label centred.
     const double textWidth = QFontMetricsF(b.textStyle->font).horizontalAdvance(*b.text);
     b.size = QSizeF(std::ceil(textWidth) + 48, 20);
@@ -316,11 +324,11 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
     icon->setGeometry(2, 0, 20, 20);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
-  summary_ = new TwoLineText(baseTextStyle(13, 400, QColor(0xFFA8ABB3)), this);
+  summary_ = new TwoLineText(pageStyle(13, 400, QColor(0xFFA8ABB3)), this);
   summary_->setFixedWidth(364);
-  title_ = new TwoLineText(baseTextStyle(20, 500, Qt::white), this);
+  title_ = new TwoLineText(pageStyle(20, 500, Qt::white), this);
   title_->setFixedWidth(370);
-  auto* attendee = new TwoLineText(baseTextStyle(13, 400, QColor(0xFFA8ABB3)), this);
+  auto* attendee = new TwoLineText(pageStyle(13, 400, QColor(0xFFA8ABB3)), this);
   attendee->setFixedWidth(364);
   attendee->onEnter = [this] {
     // A blank line stands in while the attendees are not shown.
@@ -566,7 +574,7 @@ void ConfPreparePage::rebuild() {
     auto* state = static_cast<_HoverImageButtonState*>(enter_);
     HoverImageButton b = state->widget();
     b.text = QString::fromStdString(start ? s.conf_prepare_start_conf() : s.join_conf_btn());
-    b.textStyle = baseTextStyle(14, 500, Qt::white);
+    b.textStyle = pageStyle(14, 500, Qt::white);
     b.enable = st.joinAble || !code;
     b.disableImage = kImages + QStringLiteral("conf_prepare_enter_dis.svg");
     b.isLoading = st.isLoading();

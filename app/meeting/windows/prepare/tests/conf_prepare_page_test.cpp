@@ -25,6 +25,7 @@
 #include "app/meeting/windows/prepare/conf_prepare_state_change_notifier.h"
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
 #include "app/services/testing/page_ready_check.h"
+#include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "platform/engine/testing/window_events.h"
@@ -427,6 +428,16 @@ TEST_F(ConfPreparePageTest, TheTopBarHasItsDividerBeforeTheEncryptionMark) {
   for (int y = 9; y < 19; ++y) EXPECT_NE(image.pixel(31, y), ground) << y;
   EXPECT_EQ(image.pixel(31, 8), ground);
   EXPECT_EQ(image.pixel(32, 14), ground);
+}
+
+// The window writes in its own base family.
+TEST_F(ConfPreparePageTest, TheWindowsTextIsInItsBaseFamily) {
+  ConfPreparePage* page = open({{"mode", 0}});
+  EXPECT_EQ(page->nameField()->font().family(), "PingFang SC");
+  EXPECT_EQ(page->codeField()->font().family(), "PingFang SC");
+  const auto& enter = static_cast<_HoverImageButtonState*>(page->enterButton())->widget();
+  ASSERT_TRUE(enter.textStyle);
+  EXPECT_EQ(enter.textStyle->font.family(), "PingFang SC");
 }
 
 // Without a meeting info from the host the slider still shows the

@@ -296,8 +296,10 @@ void ConfRenderView::buildTag() {
     row->addSpacing(4);
   };
   if (marks_.hostTag)
+    // As high as its text, centred in the row.
     row->addWidget(new CustomTagWidget(*marks_.hostTag, QColor(0x3D, 0x5C, 0x99), Qt::white, 9, 2, 2,
-                                       tagRow_));
+                                       tagRow_),
+                   0, Qt::AlignVCenter);
   QWidget* mic = nullptr;
   if (marks_.micError) mic = buildMicErrorIcon(tagRow_);
   else if (marks_.micMuted) mic = buildMicIcon(params_.member->micState, false, true, tagRow_);

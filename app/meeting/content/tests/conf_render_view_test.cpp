@@ -484,4 +484,33 @@ TEST_F(RenderViewTest, TheNameShowsTheNameCardWhileThePointerIsOverIt) {
   VoipABTestConfig::confMemberNameCardConfig.reset();
 }
 
+// The host tag keeps its own height, centred in the 20-high tag row.
+TEST_F(RenderViewTest, TheHostTagIsAsHighAsItsTextCentredInTheRow) {
+  auto alice = member(kAlice, "Alice");
+  alice->isHost = true;
+  auto v = view(listEntry(alice));
+  const QImage shot = v->grab().toImage();
+  const QColor tagBlue(0x3D, 0x5C, 0x99);
+  int top = -1, bottom = -1, left = -1;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (shot.pixelColor(x, y) == tagBlue) {
+        if (top < 0) top = y;
+        bottom = y;
+        if (left < 0 || x < left) left = x;
+      }
+  ASSERT_GE(top, 0);
+  const QFontMetrics metrics([] {
+    QFont f;
+    f.setPixelSize(9);
+    return f;
+  }());
+  // Its text's line and 1 above, 2 below.
+  const int height = metrics.height() + 3;
+  EXPECT_NEAR(bottom - top + 1, height, 1);
+  // The row: 20 high, 8 above the bottom edge.
+  const double rowMiddle = 160 - 8 - 10;
+  EXPECT_NEAR((top + bottom + 1) / 2.0, rowMiddle, 1);
+}
+
 }  // namespace

@@ -275,8 +275,6 @@ ConfSettingPage::ConfSettingPage(QWidget* parent) : QWidget(parent) {
     auto m = model.lock();
     if (m && !m->pointerOnSlider) DesktopChannelManager::instance().startDragWindow();
   });
-  // Once the first frame is up the host may show the window.
-  engine::post([] { engine::detach(DesktopChannelManager::instance().sendPageReady()); });
 }
 
 ConfSettingPage::~ConfSettingPage() {
@@ -357,6 +355,10 @@ QRect ConfSettingPage::closeButtonRect() const { return QRect(width() - 18 - 25,
 void ConfSettingPage::paintEvent(QPaintEvent*) {
   // The engine's layout scale, once, from the window the page is drawn in.
   Adapt::initialize(this);
+  if (std::exchange(firstFrame_, false)) {
+    // Once the first frame is up the host may show the window.
+    engine::post([] { engine::detach(DesktopChannelManager::instance().sendPageReady()); });
+  }
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), kBackground);

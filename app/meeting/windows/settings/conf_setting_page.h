@@ -103,4 +103,5 @@ class ConfSettingPage : public QWidget {
   bool closeHover_ = false;
   bool closePressed_ = false;
   TapSlop closeTap_;
+  bool firstFrame_ = true;
 };

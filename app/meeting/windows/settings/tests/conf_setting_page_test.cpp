@@ -61,14 +61,26 @@ class SettingPageTest : public SettingsEngineTest {
   std::unique_ptr<ConfSettingPage> page;
 };
 
-// The window tells the host once that its page is up, under its route.
+// The window tells the host once that its page is up, under its route, and
+// only once its first frame is drawn: a page built but not yet drawn says
+// nothing, however long the engine runs.
 TEST_F(SettingPageTest, ThePageTellsTheHostItIsReadyOnce) {
   const auto before = currentPagePath();
   currentPagePath() = "/ConfSettingPage";
+  QCoreApplication::processEvents();  // the fixture's page draws its first frame
+  clock.runUntilIdle();
   host.clearSent();
   auto again = std::make_unique<ConfSettingPage>();
+  clock.runUntilIdle();
+  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "built, not drawn";
   app_testing::expectReadyOnceAfterFirstFrame(
-      host, *again, R"({"pageName":"/ConfSettingPage"})", [&] { clock.runUntilIdle(); }, false);
+      host, *again, R"({"pageName":"/ConfSettingPage"})",
+      [&] {
+        QCoreApplication::processEvents();
+        again->repaint();
+        clock.runUntilIdle();
+      },
+      false);
   currentPagePath() = before;
 }
 

@@ -74,7 +74,8 @@ QCoro::Task<void> ConfRejectViewModel::_hookMethodEvent() {
     co_return;
   }
   _windowController = std::make_unique<WindowControllerImpl>(multiWindowChannel(), *id);
-  if (wanted_) co_await applyHeight();
+  // The settings may have resized the view before the window was known.
+  if (wanted_) co_await applyHeight(*wanted_);
 }
 
 QCoro::Task<void> ConfRejectViewModel::heightChanged(double height, RejectWindowType rejectType) {
@@ -82,15 +83,12 @@ QCoro::Task<void> ConfRejectViewModel::heightChanged(double height, RejectWindow
   LogUtil::info(kTag, "heightChanged: " + std::to_string(static_cast<int64_t>(height)) +
                           ", rejectType: " + typeName(rejectType));
   wanted_ = Shape{height, rejectType};
-  co_await applyHeight();
+  if (_windowController) co_await applyHeight(*wanted_);
 }
 
-QCoro::Task<void> ConfRejectViewModel::applyHeight() {
-  if (!_windowController || !wanted_) co_return;
-  const Shape shape = *wanted_;
+QCoro::Task<void> ConfRejectViewModel::applyHeight(Shape shape) {
   const QRectF frame = co_await DesktopChannelManager::instance().getViewFrameOnScreen();
-  // A newer wish arrived meanwhile and is applied by its own call.
-  if (!_windowController || wanted_ != shape) co_return;
+  if (!_windowController) co_return;
   co_await _windowController->setFrame(QRectF(frame.left(), frame.top(), frame.width(), shape.height));
   channels::EncodableMap options;
   options[channels::EncodableValue("movable")] =

@@ -57,14 +57,14 @@ class ConfRejectViewModel : public std::enable_shared_from_this<ConfRejectViewMo
 
  private:
   ConfRejectViewModel(std::string inviterName, int64_t inviterUid);
-  QCoro::Task<void> applyHeight();
-
-  RejectWindowType rejectWindowType_ = RejectWindowType::rejectReply;
   struct Shape {
     double height;
     RejectWindowType type;
-    bool operator==(const Shape&) const = default;
   };
+  QCoro::Task<void> applyHeight(Shape shape);
+
+  RejectWindowType rejectWindowType_ = RejectWindowType::rejectReply;
+  // The last height asked for, applied once the window id is known.
   std::optional<Shape> wanted_;
   NotifierListeners<> listeners_;
 };

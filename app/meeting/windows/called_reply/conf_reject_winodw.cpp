@@ -136,6 +136,7 @@ QString ConfRejectWinodw::titleText() const {
 
 void ConfRejectWinodw::clearView() {
   items_.clear();
+  tapOn_ = nullptr;
   closeButton_ = title_ = inputBar_ = sendMark_ = toastClose_ = nullptr;
   input_ = nullptr;
   toast_ = nullptr;
@@ -314,10 +315,27 @@ bool ConfRejectWinodw::eventFilter(QObject* watched, QEvent* event) {
   if (isLeftPress(event) && (watched == closeButton_ ||
                              std::find(items_.begin(), items_.end(), watched) != items_.end()))
     _onPanDown();
+  // A quick reply and the send mark act on a tap: a press that stays near
+  // where it went down, wherever it is let go.
+  const bool tappable = watched == sendMark_ ||
+                        std::find(items_.begin(), items_.end(), watched) != items_.end();
+  bool tapped = false;
+  if (tappable) {
+    if (isLeftPress(event)) {
+      tapOn_ = watched;
+      tap_.press(static_cast<QMouseEvent*>(event)->globalPosition());
+    } else if (event->type() == QEvent::MouseMove && watched == tapOn_) {
+      tap_.move(static_cast<QMouseEvent*>(event)->globalPosition());
+    } else if (event->type() == QEvent::MouseButtonRelease &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && watched == tapOn_) {
+      tapOn_ = nullptr;
+      tapped = tap_.release(static_cast<QMouseEvent*>(event)->globalPosition()) ==
+               TapSlop::Release::tap;
+    }
+  }
   for (size_t i = 0; i < items_.size(); ++i) {
     if (watched != items_[i]) continue;
-    if (isLeftRelease(event, items_[i]))
-      sendMsg(std::to_string(i + 1), items_[i]->text().toStdString());
+    if (tapped) sendMsg(std::to_string(i + 1), items_[i]->text().toStdString());
     return false;
   }
   if (input_ && watched == input_) {
@@ -328,7 +346,7 @@ bool ConfRejectWinodw::eventFilter(QObject* watched, QEvent* event) {
       _inputBarDown = false;
     }
   } else if (sendMark_ && watched == sendMark_) {
-    if (isLeftRelease(event, sendMark_) && sendEnabled_) sendMsg("0");
+    if (tapped && sendEnabled_) sendMsg("0");
   } else if (toastClose_ && watched == toastClose_) {
     if (isLeftRelease(event, toastClose_)) engine::detach(viewModel_->closePage(true));
   }
@@ -358,10 +376,7 @@ void ConfRejectWinodw::_onPanDown() {
 
 void ConfRejectWinodw::enterEvent(QEnterEvent*) { _stopCountDown(); }
 
-void ConfRejectWinodw::leaveEvent(QEvent*) {
-  // The toast keeps its own time.
-  if (viewModel_->rejectWindowType() == RejectWindowType::rejectReply) _startCountDown();
-}
+void ConfRejectWinodw::leaveEvent(QEvent*) { _startCountDown(); }
 
 void ConfRejectWinodw::_startCountDown() {
   if (closeTimer_) return;

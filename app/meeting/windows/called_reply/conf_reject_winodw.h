@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/meeting/windows/called_reply/conf_reject_view_model.h"
+#include "app/shell/controls/tap_slop.h"
 #include "platform/engine/scheduler.h"
 
 class QLineEdit;
@@ -99,6 +100,10 @@ class ConfRejectWinodw : public QWidget {
   bool sendEnabled_ = false;
   bool sending_ = false;
   bool _inputBarDown = false;
+  // The quick reply or send mark a press went down on, and whether it is
+  // still a tap.
+  QObject* tapOn_ = nullptr;
+  TapSlop tap_;
   bool builtEnglish_ = false;
   engine::TimerId closeTimer_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -19,6 +19,7 @@
 #include "app/shell/controls/window_toast.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/multi_window_channel.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -375,6 +376,124 @@ TEST_F(ConfRejectWinodwTest, TheToastCountsDownAndClosesOrClosesAtOnceFromItsMar
   settle();
   EXPECT_EQ(closes(), 1);
   EXPECT_EQ(reports("20003.9.80").size(), 1u);
+}
+
+// Through the window as the user's pointer and keys come: a quick reply or
+// the send mark sends on a tap of its own; a press taken off it, one brought
+// to it from the panel, or one dragged past its end and back sends nothing,
+// nor do the wheel and keys that reach no field.
+TEST_F(ConfRejectWinodwTest, EachControlSendsOnlyOnATapOfItsOwnThroughTheWindow) {
+  ConfRejectWinodw* page = open();
+  window_events::Pointer pointer(*root);
+  const QPointF panel(page->width() - 5, 8);
+  const auto sent = [&] { return sentParams("declined_reply_send_message").size(); };
+  pointer.enter(*root, panel);
+  ASSERT_EQ(page->replyItems().size(), 3u);
+  ZelkReplyItem* first = page->replyItems()[0];
+  const QPointF middle = window_events::middleOf(*first);
+
+  pointer.press(*first, middle);
+  pointer.move(*root, panel);
+  pointer.release(*root, panel);
+  settle();
+  EXPECT_EQ(sent(), 0u) << "pressed on a reply, let go on the panel";
+  pointer.press(*root, panel);
+  pointer.move(*page->replyItems()[1]);
+  pointer.release(*page->replyItems()[1]);
+  settle();
+  EXPECT_EQ(sent(), 0u) << "pressed on the panel, let go on a reply";
+  for (const double x : {-40.0, first->width() + 40.0}) {
+    pointer.move(*first, middle);
+    pointer.press(*first, middle);
+    pointer.dragTo(*first, middle, {x, middle.y()});
+    pointer.dragTo(*first, {x, middle.y()}, middle);
+    pointer.release(*first, middle);
+    settle();
+    EXPECT_EQ(sent(), 0u) << "dragged past an end to " << x << " and back";
+  }
+  pointer.wheel(*first, middle, {0, -120});
+  window_events::keyClick(*root, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(sent(), 0u);
+  EXPECT_EQ(page->viewModel().rejectWindowType(), RejectWindowType::rejectReply);
+
+  // Typed into the field after a click on it; the mark pressed and taken
+  // off sends nothing, Return sends the text.
+  pointer.click(*page->inputField(), {10, 10});
+  window_events::keyClicks(*root, QStringLiteral("Call you later"));
+  EXPECT_EQ(page->inputField()->text(), "Call you later");
+  EXPECT_TRUE(page->sendEnabled());
+  pointer.press(*page->sendMark());
+  pointer.move(*root, panel);
+  pointer.release(*root, panel);
+  settle();
+  EXPECT_EQ(sent(), 0u);
+  window_events::keyClick(*root, Qt::Key_Return);
+  settle();
+  ASSERT_EQ(sent(), 1u);
+  EXPECT_EQ(sentParams("declined_reply_send_message")[0]["text"], "Call you later");
+  EXPECT_EQ(reports("20003.9.79")[0]["rep_params"], (Json{{"source", "0"}}));
+  EXPECT_EQ(page->viewModel().rejectWindowType(), RejectWindowType::replyToast);
+}
+
+// A tap is a press that stays near where it went down: a quick reply let
+// go just past its edge still goes out.
+TEST_F(ConfRejectWinodwTest, AQuickReplyLetGoJustPastItsEdgeIsStillATap) {
+  ConfRejectWinodw* page = open();
+  window_events::Pointer pointer(*root);
+  ZelkReplyItem* second = page->replyItems()[1];
+  const QPointF bottom(20, second->height() - 2);
+  pointer.enter(*second, bottom);
+  pointer.press(*second, bottom);
+  pointer.move(*second, bottom + QPointF(0, 8));
+  pointer.release(*second, bottom + QPointF(0, 8));
+  settle();
+  const auto sent = sentParams("declined_reply_send_message");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["text"], "In a meeting. I will get back to you soon.");
+  EXPECT_EQ(reports("20003.9.79")[0]["rep_params"], (Json{{"source", "2"}}));
+}
+
+// The pointer leaving the window starts the close timer again, also while
+// the confirmation shows: the window then closes after the reply interval
+// even when the confirmation would stay longer.
+TEST_F(ConfRejectWinodwTest, ThePointerLeavingTheConfirmationStartsTheCloseTimer) {
+  config(Json{{"toast_interval", 10}, {"reply_wnd_interval", 5}});
+  ConfRejectWinodw* page = open();
+  window_events::Pointer pointer(*root);
+  pointer.click(*page->replyItems()[0]);
+  settle();
+  ASSERT_NE(page->toast(), nullptr);
+  EXPECT_FALSE(page->countingDown());
+  windowActions.clear();
+  pointer.leave();
+  EXPECT_TRUE(page->countingDown());
+  clock.advance(4999);
+  EXPECT_EQ(closes(), 0);
+  clock.advance(1);
+  settle();
+  EXPECT_EQ(closes(), 1);
+  EXPECT_TRUE(reports("20003.9.80").empty());
+}
+
+// Each height asked for is set, also while the frame for an earlier one is
+// still on its way: the window gets both, in the order asked.
+TEST_F(ConfRejectWinodwTest, EveryHeightAskedForIsSetWhileAnEarlierOneWaits) {
+  ConfRejectWinodw* page = open();
+  windowActions.clear();
+  host.setReplyDelay(100);
+  engine::detach(page->viewModel().heightChanged(230));
+  engine::detach(page->viewModel().heightChanged(62, RejectWindowType::replyToast));
+  host.setReplyDelay(0);
+  settle(1000);
+  std::vector<std::string> heights, updates;
+  for (const std::string& a : frames()) {
+    if (a.rfind("setFrame", 0) == 0) heights.push_back(Json::parse(a.substr(9))["height"].dump());
+    else updates.push_back(a);
+  }
+  EXPECT_EQ(heights, (std::vector<std::string>{"230.0", "62.0"}));
+  EXPECT_EQ(updates,
+            (std::vector<std::string>{"update {\"movable\":true}", "update {\"movable\":false}"}));
 }
 
 TEST_F(ConfRejectWinodwTest, TheRouteDataReadsItsTwoFields) {

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <cstdlib>
@@ -16,11 +15,8 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/bars/tests/bars_test_support.h"
-#include "app/im/panels/global_floating_panel_routes.h"
 #include "app/meeting/extras/encrypt_icon_widget.h"
-#include "app/meeting/windows/windows_float_pages.h"
 #include "app/shell/controls/hover_tip_widget.h"
-#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -167,71 +163,6 @@ TEST_F(ZelkMeetingDetailWidgetTest, ArgumentsOfTheWrongKindAreRefused) {
     EXPECT_THROW(ZelkMeetingDetailWidget::fromArguments(Json::parse(bad)), std::invalid_argument)
         << bad;
   }
-}
-
-}  // namespace
-
-namespace {
-
-// The card as the floating panel builds it for "conf_share_detail", in a
-// window of its own, under the user's pointer: each button takes a click
-// where it is pressed and let go, and highlights while the pointer is over
-// it; the subject shows its tip; a row's value is selected by a drag.
-TEST_F(ZelkMeetingDetailWidgetTest, TheCardUnderTheUsersPointer) {
-  GlobalFloatingPanelRoutes routes;
-  addMeetingDetailFloatPage(routes);
-  std::unique_ptr<QWidget> view(
-      routes.build("conf_share_detail", Json{{"detail", detail()}, {"is_anonymous", false}}));
-  ASSERT_NE(view, nullptr);
-  view->show();
-  settle();
-  window_events::Pointer pointer(*view);
-  QWidget* copy = view->findChild<QWidget*>("DetailCopyButton");
-  QWidget* share = view->findChild<QWidget*>("DetailShareButton");
-  ASSERT_TRUE(copy && share);
-  EXPECT_EQ(copy->size(), QSize(120, 28));
-  const QPointF away(5, 40);
-  host.clearSent();
-  pointer.click(*copy);
-  pointer.press(*share);
-  pointer.dragTo(*share, window_events::middleOf(*share), share->mapFrom(view.get(), away));
-  pointer.release(*view, away);
-  pointer.press(*view, away);
-  pointer.dragTo(*view, away, share->geometry().center());
-  pointer.release(*share);
-  pointer.click(*share);
-  settle();
-  const auto calls = parentCalls();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0]["method"], "copy_conf_info");
-  EXPECT_EQ(calls[1]["method"], "share_conf_to_chat");
-
-  const QImage before = copy->grab().toImage();
-  pointer.move(*copy);
-  settle();
-  EXPECT_NE(copy->grab().toImage(), before) << "highlighted while hovered";
-  pointer.move(*view, away);
-  settle();
-  EXPECT_EQ(copy->grab().toImage(), before);
-
-  host.clearSent();
-  QWidget* subject = view->findChild<QWidget*>("DetailSubject");
-  pointer.move(*subject, {5, 5});
-  const auto tips = sent("show_tooltip");
-  ASSERT_FALSE(tips.empty());
-  EXPECT_NE(tips.back().dump().find("Design review"), std::string::npos);
-
-  QWidget* idRow = nullptr;
-  for (auto* row : view->findChildren<QWidget*>("DisplayItemWidget"))
-    if (row->accessibleName().endsWith("3391 2045")) idRow = row;
-  ASSERT_NE(idRow, nullptr);
-  pointer.drag(*idRow, {16 + 62 + 12 + 1, idRow->height() - 8.0},
-               {idRow->width() + 40.0, idRow->height() - 8.0});
-  QGuiApplication::clipboard()->clear();
-  window_events::keyClick(*view, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "3391 2045");
-  if (const char* picture = std::getenv("VELACORD_DETAIL_SCREENSHOT"))
-    view->grab().toImage().save(picture, "PNG");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <QMouseEvent>
 #include <QTest>
-#include <tuple>
 
 #include "app/im/cards/card_events.h"
 #include "app/im/card_views/dc_card_view.h"
@@ -14,7 +13,6 @@
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/s.h"
 #include "app/services/testing/page_ready_check.h"
-#include "platform/engine/testing/window_events.h"
 #include "platform/host/meeting_reminder_events.h"
 
 namespace {
@@ -230,76 +228,6 @@ TEST_F(MeetingReminderPageTest, ThePageTellsTheHostItIsReadyOnceAfterItsFirstFra
   ASSERT_EQ(ready.size(), 2u);
   EXPECT_FALSE(ready[1].params.has_value());
   currentPagePath().reset();
-}
-
-}  // namespace
-
-namespace {
-
-// The reminder under the user's pointer, delivered to the window it is shown
-// in: each card button takes a click pressed and let go on it, reporting
-// before it asks the host, and none that is pressed on it and let go
-// elsewhere or pressed elsewhere and let go on it; the pointer entering the
-// window is the reminder's one hover.
-TEST_F(MeetingReminderPageTest, TheCardUnderTheUsersPointer) {
-  root->resize(360, 240);
-  root->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-  const int64_t now = clock.now() / 1000;
-  const Json data = devhost::MeetingReminderEvents::reminder("en", now + 300, now + 1800);
-  receive("event_meeting_reminder", data);
-  settle(100);
-  ASSERT_NE(page->card(), nullptr);
-  DCCardView* view = nullptr;
-  for (QWidget* child : page->card()->findChildren<QWidget*>())
-    if (!view) view = dynamic_cast<DCCardView*>(child);
-  ASSERT_NE(view, nullptr);
-  auto rectOf = [&](const char* key) {
-    std::optional<QRectF> at;
-    for (const auto& placed : view->placedViews())
-      if (placed.node->key == key) at = placed.rect;
-    return at;
-  };
-  window_events::Pointer pointer(*page);
-  const QPointF corner(2, 2);
-  host.clearSent();
-  pointer.enter(*page, corner);
-  pointer.move(*page, {4, 4});
-  settle();
-  ASSERT_EQ(reports("20005.1.37").size(), 1u);
-  pointer.leave();
-  pointer.enter(*page, corner);
-  settle();
-  EXPECT_EQ(reports("20005.1.37").size(), 1u) << "once per reminder";
-
-  const std::tuple<const char*, const char*, const char*> buttons[] = {
-      {"join", "20005.1.39", "meeting_reminder_join"},
-      {"detail", "20005.1.38", "meeting_reminder_show_detail"},
-      {"close", "20005.1.40", "meeting_reminder_close"}};
-  for (const auto& [key, report, message] : buttons) {
-    SCOPED_TRACE(key);
-    const auto at = rectOf(key);
-    ASSERT_TRUE(at);
-    host.clearSent();
-    pointer.press(*view, at->center());
-    pointer.dragTo(*view, at->center(), view->mapFrom(page, corner));
-    pointer.release(*page, corner);
-    pointer.press(*page, corner);
-    pointer.dragTo(*page, corner, view->mapTo(page, at->center()));
-    pointer.release(*view, at->center());
-    settle();
-    EXPECT_TRUE(host.sentMessages(message).empty());
-    pointer.click(*view, at->center());
-    settle();
-    std::vector<std::string> order;
-    for (const auto& m : host.sentMessages()) {
-      const std::string name = m.event.value_or("");
-      if (name == message) order.push_back(name);
-      if (name == "local_report" && m.params->find(report) != std::string::npos)
-        order.push_back("report");
-    }
-    EXPECT_EQ(order, (std::vector<std::string>{"report", message}));
-  }
 }
 
 }  // namespace

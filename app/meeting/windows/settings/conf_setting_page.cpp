@@ -266,6 +266,13 @@ ConfSettingPage::ConfSettingPage(QWidget* parent) : QWidget(parent) {
   engine::detach(readNewMarks([self] {
     if (self && self->tabBar_) self->tabBar_->update();
   }));
+  line_ = new QWidget(this);
+  line_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  line_->setAutoFillBackground(true);
+  QPalette linePalette = line_->palette();
+  linePalette.setColor(QPalette::Window, kLine);
+  line_->setPalette(linePalette);
+  line_->setGeometry(0, 50, width(), 1);
   listener_ = _settingModel->addListener([this] { rebuildMainRegion(); });
   rebuildMainRegion();
   // Any press on the page may move the window, on its controls too, except
@@ -346,8 +353,10 @@ void ConfSettingPage::rebuildMainRegion() {
       shownPosition_, ordered, contents,
       [self](int position) { return self && self->onTabTap(position); }, _settingModel, this);
   if (replaced) tabBar_->parametersChanged();
-  tabBar_->move(0, 51);
+  tabBar_->move(0, 50);
   tabBar_->show();
+  // The line at 50 lies over the main region's first row.
+  line_->raise();
 }
 
 QRect ConfSettingPage::closeButtonRect() const { return QRect(width() - 18 - 25, 15, 26, 26); }
@@ -371,7 +380,10 @@ void ConfSettingPage::paintEvent(QPaintEvent*) {
   paintAsset(
       p, QString(kImages) + (closeHover_ ? "conf_setting_close_d.svg" : "conf_setting_close_n.svg"),
       QRectF(width() - 18 - 25.46, 15, 25.46, 25.46));
-  p.fillRect(QRect(0, 50, width(), 1), kLine);
+}
+
+void ConfSettingPage::resizeEvent(QResizeEvent*) {
+  if (line_) line_->setGeometry(0, 50, width(), 1);
 }
 
 void ConfSettingPage::mousePressEvent(QMouseEvent* event) {

@@ -87,6 +87,7 @@ class ConfSettingPage : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuildMainRegion();
@@ -97,6 +98,7 @@ class ConfSettingPage : public QWidget {
   EventBus::Subscription eventSubscription;
   EventBus::Subscription changeSubscription;
   ConfSettingTabBarV2* tabBar_ = nullptr;
+  QWidget* line_ = nullptr;
   uint64_t listener_ = 0;
   int shownPosition_ = -2;
   std::vector<VideoSettingTabIndex> shownTabs_;

@@ -84,6 +84,19 @@ TEST_F(SettingPageTest, ThePageTellsTheHostItIsReadyOnce) {
   currentPagePath() = before;
 }
 
+// On the picture: the line across the window at 50, the main region from
+// 50 too, so the selected first tab is lit from 4 below it for 46 rows.
+TEST_F(SettingPageTest, TheLineAndTheMainRegionStandAt50) {
+  const QImage shot = page->grab().toImage();
+  const QColor line(0x3F, 0x3F, 0x42);
+  const QColor background(0x30, 0x30, 0x33);
+  for (const int x : {100, 400, 650}) EXPECT_EQ(shot.pixelColor(x, 50), line) << x;
+  for (int y = 51; y < 54; ++y) EXPECT_EQ(shot.pixelColor(160, y), background) << y;
+  for (int y = 54; y < 100; ++y) EXPECT_EQ(shot.pixelColor(160, y), line) << y;
+  EXPECT_EQ(shot.pixelColor(160, 100), background);
+  EXPECT_EQ(page->tabBar()->geometry(), QRect(0, 50, 653, 520));
+}
+
 TEST_F(SettingPageTest, BeforeTheSnapshotOneAudioTabShows) {
   ASSERT_NE(page->tabBar(), nullptr);
   EXPECT_NE(shown<AudioSettingDetailPage>(), nullptr);

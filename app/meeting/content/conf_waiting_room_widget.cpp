@@ -87,7 +87,6 @@ void ConfWaitingRoomWidget::refresh() {
       titleModel_ && titleModel_->confTitle ? QString::fromStdString(*titleModel_->confTitle)
                                               : QString();
   title_->setText(QFontMetrics(title_->font()).elidedText(title, Qt::ElideRight, kTitleMaxWidth));
-  title_->setToolTip(title_->text() == title ? QString() : title);
   layoutCard();
 }
 

@@ -107,6 +107,8 @@ TEST_F(ContentCardsTest, TheWaitingRoomCardFollowsTheStatusAndTheTitle) {
   title->notifyListeners();
   EXPECT_LE(room->titleText()->width(), ConfWaitingRoomWidget::kTitleMaxWidth);
   EXPECT_TRUE(room->titleText()->text().endsWith(QChar(0x2026)));
+  // The cut title offers nothing more on hover.
+  EXPECT_EQ(room->titleText()->toolTip(), QString());
   if (const char* dir = std::getenv("VELACORD_TOAST_SCREENSHOT")) {
     title->confTitle = "Quarterly planning";
     title->notifyListeners();

@@ -27,6 +27,11 @@ class ZelkDeClinedToast : public QWidget {
   ~ZelkDeClinedToast() override;
 
   const QString& message() const { return message_; }
+  // The owner's rebuild with a new text; the countdown goes on.
+  void setMessage(QString message) {
+    message_ = std::move(message);
+    update();
+  }
   int secondsLeft() const { return _durationNotifier; }
   bool counting() const { return _timer != 0; }
   // What the seconds part shows: "（3s）".

@@ -30,7 +30,7 @@ void report(const char* id, Json params) {
   LocalReport::uploadLocalReport(data);
 }
 
-// The host's window id: an integer, possibly sent as its text.
+// The host's window id: an integer of either width.
 std::optional<int64_t> windowIdOf(const channels::EncodableValue& answer) {
   if (const auto* v = answer.getIf<int32_t>()) return *v;
   if (const auto* v = answer.getIf<int64_t>()) return *v;

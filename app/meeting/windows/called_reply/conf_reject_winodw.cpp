@@ -152,8 +152,9 @@ void ConfRejectWinodw::rebuild() {
   if (viewModel_->rejectWindowType() == RejectWindowType::rejectReply) {
     _buildMessageReplyView();
   } else if (!toast_) {
-    // Once shown, the toast keeps counting whatever else changes.
     _buildReplyToastView();
+  } else {
+    refreshReplyToastView();
   }
 }
 
@@ -249,13 +250,22 @@ void ConfRejectWinodw::layoutReplyView() {
   input_->setGeometry(10, 0, std::max(0, barWidth - 10 - 8 - kSendMark - 6), kInputHeight);
 }
 
+QString ConfRejectWinodw::toastMessage() const {
+  return withName(
+      builtEnglish_ ? viewModel_->messageSendToastEn() : viewModel_->messageSendToastCh(),
+      viewModel_->inviterName);
+}
+
+void ConfRejectWinodw::refreshReplyToastView() {
+  _stopCountDown();
+  engine::detach(viewModel_->heightChanged(kToastHeight, RejectWindowType::replyToast));
+  toast_->setMessage(toastMessage());
+}
+
 void ConfRejectWinodw::_buildReplyToastView() {
   _stopCountDown();
   clearView();
-  const bool en = builtEnglish_;
-  const QString message = withName(
-      en ? viewModel_->messageSendToastEn() : viewModel_->messageSendToastCh(),
-      viewModel_->inviterName);
+  const QString message = toastMessage();
   engine::detach(viewModel_->heightChanged(kToastHeight, RejectWindowType::replyToast));
   view_ = new QWidget(this);
   view_->setAttribute(Qt::WA_TranslucentBackground);

@@ -77,6 +77,10 @@ class ConfRejectWinodw : public QWidget {
   void rebuild();
   void _buildMessageReplyView();
   void _buildReplyToastView();
+  // A later build of the shown toast: the text and the height again, its
+  // countdown going on.
+  void refreshReplyToastView();
+  QString toastMessage() const;
   void clearView();
   void layoutReplyView();
   void setSendEnabled(bool enabled);

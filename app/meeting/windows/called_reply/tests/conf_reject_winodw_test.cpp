@@ -474,6 +474,8 @@ TEST_F(ConfRejectWinodwTest, ThePointerLeavingTheConfirmationStartsTheCloseTimer
   settle();
   EXPECT_EQ(closes(), 1);
   EXPECT_TRUE(reports("20003.9.80").empty());
+  // Back in: the window system hands the next window a pointer inside.
+  pointer.enter(*root, {5, 5});
 }
 
 // Each height asked for is set, also while the frame for an earlier one is
@@ -494,6 +496,36 @@ TEST_F(ConfRejectWinodwTest, EveryHeightAskedForIsSetWhileAnEarlierOneWaits) {
   EXPECT_EQ(heights, (std::vector<std::string>{"230.0", "62.0"}));
   EXPECT_EQ(updates,
             (std::vector<std::string>{"update {\"movable\":true}", "update {\"movable\":false}"}));
+}
+
+// Settings that arrive while the confirmation shows build it again: its
+// text from them and its height asked anew, its countdown going on.
+TEST_F(ConfRejectWinodwTest, SettingsArrivingUnderTheConfirmationBuildItAgain) {
+  ConfRejectWinodw* page = open();
+  window_events::Pointer pointer(*root);
+  pointer.click(*page->replyItems()[0]);
+  settle();
+  ASSERT_NE(page->toast(), nullptr);
+  EXPECT_EQ(page->toast()->message(), "Successfully send to Ann Lee");
+  ZelkDeClinedToast* shown = page->toast();
+  clock.advance(1000);
+  windowActions.clear();
+  config(Json{{"message_send_toast_en", "Reply sent to %s"}});
+  engine::detach(page->viewModel().asyncRefeshConfig());
+  settle();
+  EXPECT_EQ(page->toast(), shown);
+  EXPECT_EQ(page->toast()->message(), "Reply sent to Ann Lee");
+  const auto shapes = frames();
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_NE(shapes[0].find("\"height\":62.0"), std::string::npos) << shapes[0];
+  EXPECT_EQ(shapes[1], "update {\"movable\":false}");
+  // Three seconds from when it first showed.
+  windowActions.clear();
+  clock.advance(1999);
+  EXPECT_EQ(closes(), 0);
+  clock.advance(1);
+  settle();
+  EXPECT_EQ(closes(), 1);
 }
 
 TEST_F(ConfRejectWinodwTest, TheRouteDataReadsItsTwoFields) {

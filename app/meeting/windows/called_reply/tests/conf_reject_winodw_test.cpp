@@ -528,6 +528,56 @@ TEST_F(ConfRejectWinodwTest, SettingsArrivingUnderTheConfirmationBuildItAgain) {
   EXPECT_EQ(closes(), 1);
 }
 
+// The close controls and the pointer's way in and out, through the window:
+// the pointer on the window holds it open; the close button and the
+// confirmation's close mark close on a press and release on them, reported,
+// and not when the press is taken off them; typing stops at 150 characters.
+TEST_F(ConfRejectWinodwTest, TheCloseControlsAndThePointerThroughTheWindow) {
+  ConfRejectWinodw* page = open();
+  window_events::Pointer pointer(*root);
+  const QPointF panel(page->width() - 5, 8);
+  // The pointer starts outside the new window.
+  pointer.leave();
+  pointer.enter(*root, panel);
+  EXPECT_FALSE(page->countingDown());
+  pointer.leave();
+  EXPECT_TRUE(page->countingDown());
+  pointer.enter(*root, panel);
+  EXPECT_FALSE(page->countingDown());
+
+  windowActions.clear();
+  pointer.press(*page->closeButton());
+  pointer.move(*root, panel);
+  pointer.release(*root, panel);
+  settle();
+  EXPECT_EQ(closes(), 0);
+  pointer.click(*page->inputField(), {10, 10});
+  window_events::keyClicks(*root, QString(160, 'x'));
+  EXPECT_EQ(page->inputField()->text(), QString(150, 'x'));
+  pointer.click(*page->closeButton());
+  settle();
+  EXPECT_EQ(closes(), 1);
+  ASSERT_EQ(reports("20003.9.80").size(), 1u);
+
+  page = open();
+  pointer = window_events::Pointer(*root);
+  pointer.enter(*root, panel);
+  pointer.click(*page->replyItems()[2]);
+  settle();
+  ASSERT_NE(page->toastCloseMark(), nullptr);
+  windowActions.clear();
+  host.clearSent();
+  pointer.press(*page->toastCloseMark());
+  pointer.move(*root, {5, 5});
+  pointer.release(*root, {5, 5});
+  settle();
+  EXPECT_EQ(closes(), 0);
+  pointer.click(*page->toastCloseMark());
+  settle();
+  EXPECT_EQ(closes(), 1);
+  EXPECT_EQ(reports("20003.9.80").size(), 1u);
+}
+
 TEST_F(ConfRejectWinodwTest, TheRouteDataReadsItsTwoFields) {
   struct Case {
     Json map;

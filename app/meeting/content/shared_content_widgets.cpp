@@ -40,7 +40,9 @@ bool SharedContentTaps::take(QEvent* event) {
   const bool left = mouse->button() == Qt::LeftButton && onDoubleTap;
   // Each runs when its click ends, if the press stayed close; the second
   // press of a double click opens it.
-  if (type == QEvent::MouseButtonPress && right) {
+  // A quick second right press comes as a double click: it is a right
+  // press all the same.
+  if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && right) {
     secondary_.press(at);
     return true;
   }

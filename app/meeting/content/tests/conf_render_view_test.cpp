@@ -513,4 +513,79 @@ TEST_F(RenderViewTest, TheHostTagIsAsHighAsItsTextCentredInTheRow) {
   EXPECT_NEAR((top + bottom + 1) / 2.0, rowMiddle, 1);
 }
 
+// A right click through the window: a small-window view opens the menu with
+// the master-view source and leaves the name card alone; the others use the
+// video-list source and first hide the card at once.
+TEST_F(RenderViewTest, ARightClickPicksTheMenuSourceByTheHost) {
+  using Map = channels::EncodableMap;
+  const Map frame{{"left", 0.0}, {"top", 0.0}, {"width", 1920.0}, {"height", 1080.0}};
+  VoipABTestConfig::confMemberNameCardConfig = Json{{"enable", 1}};
+  QWidget anchor;
+  anchor.show();
+  // One pointer for every view: its clicks come one after another, so two
+  // of them at one place soon after each other are the user's quick clicks.
+  window_events::Pointer pointer(anchor);
+  struct Case {
+    ConfRenderViewFrom from;
+    int source;
+    bool cardHidden;
+  };
+  for (const Case& c : {Case{ConfRenderViewFrom::small, 2, false},
+                        Case{ConfRenderViewFrom::gallery, 1, true},
+                        Case{ConfRenderViewFrom::videoList, 1, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.from));
+    // The menu of the case before is closed a while ago.
+    DesktopChannelManager::instance().onDeskEventReceiver(
+        NA2FrontMessage{"global_float_page_close", R"({"page":"common_conf_menu"})"});
+    clock.advance(1000);
+    auto alice = member(kAlice, "Alice");
+    auto p = listEntry(alice);
+    p.from = c.from;
+    auto v = view(p);
+    host.clearSent();
+    host.answerHostEvent("get_view_frame_on_screen", channels::EncodableValue(frame));
+    host.answerHostEvent("get_frame_of_screen", channels::EncodableValue(frame));
+    host.answerHostEvent("get_mouse_location",
+                         channels::EncodableValue(Map{{"x", 10.0}, {"y", 10.0}}));
+    host.answerHostEvent("show_global_float_page", channels::EncodableValue());
+    pointer.click(*v, {40, 40}, Qt::RightButton);
+    clock.runUntilIdle();
+    const auto menus = host.sentMessages("show_global_float_page");
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_NE(menus[0].params->find(R"("source":)" + std::to_string(c.source)),
+              std::string::npos)
+        << *menus[0].params;
+    const auto cards = hostCommands("show_name_card");
+    EXPECT_EQ(cards.size(), c.cardHidden ? 1u : 0u);
+    if (c.cardHidden && !cards.empty()) {
+      EXPECT_EQ(cards.back()["show"], false);
+      EXPECT_EQ(cards.back()["immediateHide"], true);
+      EXPECT_EQ(cards.back()["cardSource"], 2);
+    }
+  }
+  VoipABTestConfig::confMemberNameCardConfig.reset();
+}
+
+// Two right clicks soon after each other are two right clicks: the second
+// press, which the window system reports as a double click, asks for the
+// menu again.
+TEST_F(RenderViewTest, ASecondQuickRightClickAsksForTheMenuAgain) {
+  auto v = view(listEntry(member(kAlice, "Alice")));
+  auto asked = [this] {
+    clock.runUntilIdle();
+    int n = 0;
+    for (const auto& line : logs)
+      if (line.find("showMenuForMember") != std::string::npos) ++n;
+    return n;
+  };
+  const int before = asked();
+  // Two pointers that start at one time: the second click follows the
+  // first at once, at the same place.
+  window_events::Pointer first(*v);
+  first.click(*v, {40, 40}, Qt::RightButton);
+  window_events::Pointer second(*v);
+  second.click(*v, {40, 40}, Qt::RightButton);
+  EXPECT_EQ(asked() - before, 2);
+}
+
 }  // namespace

@@ -18,6 +18,9 @@
 #include "app/meeting/windows/timer/zelk_meeting_timer_widget.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/services/api2_front.h"
+#include "app/services/api2_front_impl.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
 
 namespace {
@@ -228,6 +231,10 @@ TEST_F(TimerWindowsTest, AFloatPageFlagOfAnotherKindFailsTheHolder) {
 }
 
 TEST_F(TimerWindowsTest, AFloatPageFollowsItsOpenersUpdates) {
+  // The float page's engine hears its host's messages.
+  AppRuntime::instance().init();
+  Api2Front::setup(&AppRuntime::api2FrontImpl());
+  DesktopChannelManager::instance().init();
   auto controller = std::make_shared<TimerController>();
   auto model = ZelkMeetingFloatPageViewModel::create(
       Json{{"floatPage", true}, {"timerMap", timerMap(90000, true)}, {"opUserName", "Ann"}},
@@ -237,8 +244,10 @@ TEST_F(TimerWindowsTest, AFloatPageFollowsItsOpenersUpdates) {
   int notified = 0, gone = 0;
   model->addListener([&] { ++notified; });
   model->noTimerCallback = [&] { ++gone; };
-  auto update = [](const Json& message) {
-    DesktopEventBroadcast::fireNativeEvent("update", message.dump());
+  // As the opener's calls come: host messages to this engine.
+  auto update = [&](const Json& message) {
+    host.toFrontMessage(NA2FrontMessage{"update", message.dump()});
+    clock.flush();
   };
   // The tick's own remaining time counts, not the timer's.
   update({{"type", "onTimerPeriod"},

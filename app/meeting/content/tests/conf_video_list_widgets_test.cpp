@@ -14,6 +14,7 @@
 #include "app/meeting/content/tests/content_test_support.h"
 #include "app/meeting/content/tests/member_views_test_support.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
@@ -283,6 +284,35 @@ TEST_F(VideoListTest, ADoubleClickOnATileRunsItsHandlerOnce) {
   EXPECT_EQ(doubled.size(), 2u);
   pointer.click(tile, {160, 40});
   EXPECT_EQ(doubled.size(), 2u);
+}
+
+// A double click on a strip entry, through its window, hides the member's
+// name card at once and pins the member; on the share entry it pins the
+// member's share.
+TEST_F(VideoListTest, ADoubleClickOnAnEntryPinsItsMember) {
+  meeting(3);
+  VoipABTestConfig::confMemberNameCardConfig = Json{{"enable", 1}};
+  holders.members->videoMembers = conference->joinedMembers;
+  holders.members->memberListFlag += 1;
+  QWidget panel;
+  panel.resize(332, 671);
+  auto* list = new ZelkMediaVideoListWidget(holders, &panel);
+  list->setGeometry(panel.rect());
+  panel.show();
+  clock.advance(ZelkMediaVideoListWidget::kUpdateDelayMs + 100);
+  auto alice = joined(1);
+  ASSERT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::none);
+  ConfRenderView* entry = list->entries().at(1)->renderView();
+  ASSERT_EQ(entry->params().member, alice);
+  window_events::Pointer(panel).doubleClick(*entry, {140, 60});
+  clock.runUntilIdle();
+  EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::speaker);
+  const auto cards = hostCommands("show_name_card");
+  ASSERT_FALSE(cards.empty());
+  EXPECT_EQ(cards.front()["show"], false);
+  EXPECT_EQ(cards.front()["immediateHide"], true);
+  EXPECT_EQ(cards.front()["cardSource"], 2);
+  VoipABTestConfig::confMemberNameCardConfig.reset();
 }
 
 }  // namespace

@@ -437,6 +437,35 @@ TEST_F(CalledMainWindowTest, ASecondaryPressOnAnAvatarOpensItsMenuThroughTheWind
   clock.flush();
   EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
   EXPECT_EQ(host.sentMessages("show_global_float_page").size(), 1u);
+
+  // Over the member block its tooltip names everybody; leaving hides it.
+  host.clearSent();
+  pointer.move(*page->membersBlock(), {150, 4});
+  clock.flush();
+  const auto blockTips = host.sentMessages("show_tooltip");
+  ASSERT_FALSE(blockTips.empty());
+  EXPECT_EQ(Json::parse(*blockTips.back().params)["tips"], "Ann Lee(host)、Lin Qiao、Ben");
+  pointer.move(*root, {350, 15});
+  clock.flush();
+  EXPECT_FALSE(host.sentMessages("hide_tooltip").empty());
+}
+
+// The accept button still accepts while it shows the request in progress.
+TEST_F(CalledMainWindowTest, TheLoadingAcceptButtonStillAcceptsThroughTheWindow) {
+  CalledMainWindow* page = open();
+  change({member(21, true), member(7)});
+  ZelkMeetingChannel::instance().deliver(
+      "notify_conf_request_status",
+      toEncodable(Json{{"conf_info", {{"cid", 500}}}, {"isRequesting", true}}));
+  clock.flush();
+  ASSERT_TRUE(static_cast<_HoverImageButtonState*>(page->acceptButton())->widget().isLoading);
+  window_events::Pointer pointer(*root);
+  pointer.click(*page->acceptButton());
+  clock.flush();
+  size_t accepts = 0;
+  for (const auto& v : host.sentOn(kMeetingToHostCommand))
+    accepts += v.as<channels::EncodableList>().at(0) == Value("conf_called_accept_conf");
+  EXPECT_EQ(accepts, 1u);
 }
 
 // A button held while the call's data changes (and the screen is built

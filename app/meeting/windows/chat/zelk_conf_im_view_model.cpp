@@ -106,9 +106,8 @@ void ZelkConfIMViewModel::dispose() {
   listeners_.clear();
   for (engine::TimerId id : jumpTimers_) engine::Scheduler::current().cancel(id);
   jumpTimers_.clear();
+  // Only the parent's handler goes; the own window's finds no state and answers nothing.
   MultiWindowManager::setMethodHandler(-1, nullptr);
-  // The own window's events have no one to reach either.
-  if (_windowController) MultiWindowManager::setMethodHandler(_windowController->windowId(), nullptr);
 }
 
 void ZelkConfIMViewModel::notify() {

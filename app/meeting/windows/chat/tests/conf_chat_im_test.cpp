@@ -645,6 +645,23 @@ TEST_F(ConfChatIMTest, TheSeparateWindowIsTopMostUntilItsWindowCloses) {
   EXPECT_TRUE(page->input()->hasFocus());
 }
 
+// The page going away takes back the handler of the parent's calls; the own
+// window's handler stays with the window, answering nothing once the state is gone.
+TEST_F(ConfChatIMTest, DisposingThePageRemovesOnlyTheParentsHandler) {
+  open();
+  ASSERT_EQ(MultiWindowManager::multiWndEventMap().count(-1), 1u);
+  ASSERT_EQ(MultiWindowManager::multiWndEventMap().count(kOwnId), 1u);
+  page.reset();
+  EXPECT_EQ(MultiWindowManager::multiWndEventMap().count(-1), 0u);
+  EXPECT_EQ(MultiWindowManager::multiWndEventMap().count(kOwnId), 1u);
+  windowActions.clear();
+  parentCalls.clear();
+  call(kOwnId, "window_close", Json());
+  call(kOwnId, "window_show", Json());
+  EXPECT_TRUE(windowActions.empty());
+  EXPECT_TRUE(parentCalls.empty());
+}
+
 TEST_F(ConfChatIMTest, WithoutAWindowIdTheStyleStillChangesButNoWindowIsTouched) {
   host.answerHostEvent("get_window_id", Value(int64_t{0}));
   open();

@@ -237,8 +237,8 @@ QWidget* CalledMainWindow::buildBottomBar(QWidget* parent) {
   auto* layout = new QHBoxLayout(bar);
   layout->setContentsMargins(6, 0, 6, 0);
   layout->setSpacing(16);
+  bar_ = bar;
   updateBottomBar();
-  for (QWidget* button : {mic_, camera_, decline_, accept_}) button->setParent(bar);
   decline_->setObjectName(QStringLiteral("CalledDecline"));
   accept_->setObjectName(QStringLiteral("CalledAccept"));
   layout->addWidget(mic_);
@@ -252,7 +252,7 @@ QWidget* CalledMainWindow::buildBottomBar(QWidget* parent) {
 void CalledMainWindow::updateBottomBar() {
   const CalledViewModel& model = *viewModel();
   const S s = textsOf(this);
-  QWidget* bar = mic_ ? mic_->parentWidget() : nullptr;
+  QWidget* bar = bar_;
   const QString mic = kToolbar + (model.micState ? "mic_on" : "mic_off");
   placeButton(mic_, imageButton(mic + "_n.svg", mic + "_h.svg", mic + "_d.svg", {26, 26}, [this] {
     LogUtil::info(kTag, "onTap micButton");

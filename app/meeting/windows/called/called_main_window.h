@@ -49,6 +49,7 @@ class CalledMainWindow : public QWidget {
   int listener_ = -1;
   QWidget* content_ = nullptr;
   QWidget* titleRow_ = nullptr;
+  QWidget* bar_ = nullptr;
   QWidget* main_ = nullptr;
   QWidget* members_ = nullptr;
   QWidget* mic_ = nullptr;

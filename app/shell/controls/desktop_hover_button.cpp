@@ -1,6 +1,9 @@
 #include "app/shell/controls/desktop_hover_button.h"
 
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <cmath>
 
 namespace {
@@ -30,6 +33,7 @@ void _DesktopHoverButtonState::build() {
   switcher_->setChild(shown);
   resize(switcher_->size());
   switcher_->move(0, 0);
+  held_.rebuilt();
 }
 
 void _DesktopHoverButtonState::pointerEnter() {
@@ -40,6 +44,25 @@ void _DesktopHoverButtonState::pointerEnter() {
 void _DesktopHoverButtonState::pointerExit() {
   isNormal = true;
   build();
+}
+
+void _DesktopHoverButtonState::enterEvent(QEnterEvent* event) {
+  const QPointer<QWidget> self(this);
+  PointerRegion::enterEvent(event);
+  if (self) held_.enter(event->position());
+}
+
+void _DesktopHoverButtonState::leaveEvent(QEvent* event) {
+  // What it shows hears the pointer go before the button swaps it back.
+  const QPointer<QWidget> self(this);
+  held_.leave();
+  if (self) PointerRegion::leaveEvent(event);
+}
+
+void _DesktopHoverButtonState::mouseMoveEvent(QMouseEvent* event) {
+  const QPointer<QWidget> self(this);
+  held_.move(event->position());
+  if (self) PointerRegion::mouseMoveEvent(event);
 }
 
 void _DesktopHoverButtonState::pointerDown(QPointF) {

@@ -4,13 +4,16 @@
 #include <functional>
 
 #include "app/shell/controls/fade_switcher.h"
+#include "app/shell/controls/held_pointer_relay.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/controls/text_style.h"
 
 class _DesktopHoverButtonState;
 
-// Shows `hoverChild` in place of `child` while the pointer is over it.
+// Shows `hoverChild` in place of `child` while the pointer is over it. The
+// button takes the presses and the tap; what it shows still hears the
+// pointer come, move and go over it (its tooltips).
 struct DesktopHoverButton {
   std::function<void()> onTap;
   std::function<void()> onTapDown;
@@ -31,11 +34,15 @@ class _DesktopHoverButtonState : public PointerRegion {
   void pointerExit() override;
   void pointerDown(QPointF) override;
   void tap() override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   void build();
   DesktopHoverButton widget_;
   FadeSwitcher* switcher_;
+  HeldPointerRelay held_{this};
 };
 
 // One line of text cut with an ellipsis, left-centre in its box; made at

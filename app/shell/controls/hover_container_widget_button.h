@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QColor>
-#include <QPointer>
 #include <QRectF>
 #include <functional>
 #include <optional>
-#include <vector>
 
+#include "app/shell/controls/held_pointer_relay.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/pointer_region.h"
 
@@ -57,18 +56,8 @@ class _HoverContainerWidgetButtonState : public PointerRegion {
  private:
   void setFlag(bool* flag, bool value);
   void build();
-  // The held views under `at` (in the container's coordinates), outermost
-  // first, those transparent for the mouse included.
-  std::vector<QPointer<QWidget>> heldUnder(QPointF at) const;
-  // The held views the pointer left hear it leave (innermost first), those
-  // it came over hear it enter (outermost first); none is under it while it
-  // is away (`at` absent).
-  void hoverHeld(std::optional<QPointF> at);
-  // Every held view under the pointer hears it move from `from` to `at`.
-  void moveHeld(QPointF at, QPointF from);
 
   HoverContainerWidgetButton widget_;
   QWidget* child_ = nullptr;
-  std::vector<QPointer<QWidget>> heldHovered_;
-  std::optional<QPointF> pointerAt_;
+  HeldPointerRelay held_{this};
 };

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/tests/services_fixture.h"
+#include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/hover_test_support.h"
 #include "app/shell/controls/tests/tooltip_requests.h"
@@ -120,10 +121,7 @@ class Heard : public QWidget {
 // The container in a shown window, under the user's pointer.
 class HeldPointerTest : public ServicesTest {
  protected:
-  HeldPointerTest() {
-    ensureTestApplication();
-    window.resize(240, 100);
-  }
+  HeldPointerTest() { window.resize(240, 100); }
   void show(QWidget* container) {
     container->move(20, 30);
     window.show();
@@ -146,6 +144,8 @@ class HeldPointerTest : public ServicesTest {
                .dump();
   }
 
+  // The application comes before the window, also when a test runs alone.
+  const bool applicationReady_ = (ensureTestApplication(), true);
   QWidget window;
   std::unique_ptr<window_events::Pointer> pointer;
 };
@@ -237,6 +237,51 @@ TEST_F(HeldPointerTest, TheViewsUnderThePointerHearItComeMoveAndGo) {
   EXPECT_EQ(heard(), (Log{"pad enter 50,11", "mark enter 10,11"}));
   pointer->move(window, {5, 5});
   EXPECT_EQ(heard(), (Log{"mark leave", "pad leave"}));
+}
+
+// The hover button, not opaque either: the tooltip of what it shows while
+// hovered shows under the pointer, and the button alone takes the click.
+TEST_F(HeldPointerTest, AHoverButtonsShownTooltipHearsThePointerAndTheButtonTakesTheClick) {
+  std::vector<std::string> events;
+  const auto pad = [](bool withTip) {
+    return [withTip](QWidget* parent) -> QWidget* {
+      auto* view = new QWidget(parent);
+      view->resize(100, 22);
+      if (withTip) {
+        HoverTipWidget tip;
+        tip.child = [](QWidget* p) {
+          auto* mark = new QWidget(p);
+          mark->resize(16, 16);
+          return mark;
+        };
+        tip.tips = "Help";
+        tip.build(view)->setGeometry(40, 3, 16, 16);
+      }
+      return view;
+    };
+  };
+  DesktopHoverButton b;
+  b.child = pad(false);
+  b.hoverChild = pad(true);
+  b.onTap = [&events] { events.push_back("tap"); };
+  b.onTapDown = [&events] { events.push_back("down"); };
+  auto* state = b.createState(&window);
+  show(state);
+  pointer->move(*state, {10, 11});
+  EXPECT_FALSE(state->isNormal);
+  EXPECT_EQ(tooltips(), std::vector<std::string>{});
+  pointer->move(*state, {45, 11});
+  EXPECT_EQ(tooltips(), std::vector<std::string>{shown("Help", 60, 33, 16, 16)});
+  pointer->move(window, {5, 5});
+  EXPECT_EQ(tooltips(), std::vector<std::string>{"hide_tooltip"});
+  EXPECT_TRUE(state->isNormal);
+  // Coming straight onto the tip, clicking it, and leaving the window.
+  pointer->click(*state, {45, 11});
+  EXPECT_EQ(tooltips(), std::vector<std::string>{shown("Help", 60, 33, 16, 16)});
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "tap"}));
+  pointer->leave();
+  EXPECT_EQ(tooltips(), std::vector<std::string>{"hide_tooltip"});
+  EXPECT_TRUE(state->isNormal);
 }
 
 }  // namespace

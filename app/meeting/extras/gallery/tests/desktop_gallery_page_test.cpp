@@ -18,6 +18,7 @@
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -327,11 +328,9 @@ TEST_F(GalleryPageTest, ADoubleClickedTileBecomesTheMainVideo) {
     GalleryMemberItem* tile = tiles[2];
     const MemberPtr member = tile->renderView()->params().member;
     ASSERT_NE(member, conference->currentMember());
-    // The click lands on whatever lies topmost at the tile's centre.
-    const QPoint at = tile->mapTo(p.get(), tile->rect().center());
-    QWidget* hit = p->childAt(at);
-    ASSERT_TRUE(hit);
-    QTest::mouseDClick(hit, Qt::LeftButton, {}, hit->mapFrom(p.get(), at));
+    // The double click goes through the page's window to whatever lies
+    // topmost at the tile's centre.
+    window_events::Pointer(*p).doubleClick(*tile, tile->rect().center());
     clock.runUntilIdle();
     EXPECT_EQ(conference->forceMasterMember, member);
     EXPECT_EQ(member->localForceMasterType, ZelkMeetingForceMasterType::speaker);

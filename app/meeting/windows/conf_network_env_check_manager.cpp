@@ -156,11 +156,11 @@ QCoro::Task<void> ConfNetworkEnvCheckManager::openTask() {
     startListening();
   } else {
     const WindowControllerImpl window = *netCheckWindowController_;
-    co_await window.setFrame(frame, true);
+    co_await window.setFrame(frame);
   }
   const WindowControllerImpl window = *netCheckWindowController_;
   // The data waits for the new page; it is not part of the open request.
-  engine::detach(sendDataLater(window.windowId()));
+  engine::detach(sendDataLater());
   ReportData report;
   report.repId = "20003.9.81";
   report.repParams = Json{{"source", isSimpleMode_ ? "1" : "2"}};
@@ -176,11 +176,11 @@ QCoro::Task<void> ConfNetworkEnvCheckManager::closeTask() {
   co_await window.close();
 }
 
-QCoro::Task<void> ConfNetworkEnvCheckManager::sendDataLater(int64_t windowId) {
+QCoro::Task<void> ConfNetworkEnvCheckManager::sendDataLater() {
   const auto keep = shared_from_this();
   co_await engine::delay(kDataDelayMs);
-  // A window closed or replaced meanwhile gets nothing.
-  if (windowId != this->windowId()) co_return;
+  // The window there is now takes it, one that replaced a closed one too.
+  if (!netCheckWindowController_) co_return;
   send("conf_info", confInfo());
   if (const auto quality = ownQuality(); known(quality)) send("net_quality", qualityArgs(*quality));
   send("qecore_state", {{"qecoreState", loggedIn(VelacordStateChangeUtil::currentUserState())}});

@@ -63,7 +63,7 @@ class ConfNetworkEnvCheckManager : public ZelkConferenceServiceDelegate,
   ConfNetworkEnvCheckManager() = default;
   QCoro::Task<void> openTask();
   QCoro::Task<void> closeTask();
-  QCoro::Task<void> sendDataLater(int64_t windowId);
+  QCoro::Task<void> sendDataLater();
   QCoro::Task<channels::EncodableValue> onWindowMessage(int64_t windowId, std::string method);
   void send(const std::string& method, nlohmann::ordered_json args);
   void startListening();

@@ -174,7 +174,7 @@ TEST_F(ConfNetworkEnvCheckManagerTest, AnOpenWindowMovesToTheNewModesFrame) {
   EXPECT_EQ(
       actions(),
       (std::vector<std::string>{
-          R"(7 setFrame {"left":657.0,"top":318.0,"width":306.0,"height":309.0,"absolute":true})",
+          R"(7 setFrame {"left":657.0,"top":318.0,"width":306.0,"height":309.0,"absolute":false})",
           "7 show"}));
   // The data is sent again.
   EXPECT_EQ(data().front().rfind("conf_info ", 0), 0u);
@@ -200,6 +200,46 @@ TEST_F(ConfNetworkEnvCheckManagerTest, TheDataFollowsASecondAfterOpening) {
           R"(net_quality {"netQuality":"bad"})", R"(qecore_state {"qecoreState":false})",
           R"(tekl_sdk_regist_state {"onRegistState":true})"}));
   VelacordStateChangeUtil::currentUserState() = ZelkUserState::noChanged;
+}
+
+// A second after each open the data goes to the window there is then, a
+// new one that replaced a closed window too.
+TEST_F(ConfNetworkEnvCheckManagerTest, EachOpensDataGoesToTheWindowThatExists) {
+  deliver("network_check", Json{{"simpleMode", true}});
+  clock.advance(400);
+  deliver("close_network_check");
+  clock.advance(100);
+  fromWindow(7, "window_release");
+  deliver("network_check", Json{{"simpleMode", true}});
+  clock.advance(200);
+  ASSERT_EQ(manager().windowId(), 8);
+  EXPECT_TRUE(data().empty());
+  clock.advance(300);  // the first open's second
+  std::vector<std::string> sent;
+  for (const auto& call : windowCalls)
+    if (call.method == "invoke_sub_window_method")
+      sent.push_back(std::to_string(fromEncodable(call.arguments)["windowId"].get<int64_t>()) +
+                     " " + fromEncodable(call.arguments)["method"].get<std::string>());
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), "8 conf_info");
+  windowCalls.clear();
+  clock.advance(500);  // the second open's
+  clock.runUntilIdle();
+  ASSERT_FALSE(data().empty());
+  EXPECT_EQ(data().front().rfind("conf_info ", 0), 0u);
+  // Without a window the data goes nowhere.
+  deliver("close_network_check");
+  clock.runUntilIdle();
+  fromWindow(8, "window_release");
+  windowCalls.clear();
+  deliver("network_check", Json{{"simpleMode", true}});
+  clock.advance(10);
+  deliver("close_network_check");
+  clock.advance(10);
+  fromWindow(9, "window_release");
+  windowCalls.clear();
+  clock.runUntilIdle();
+  EXPECT_TRUE(data().empty());
 }
 
 // The service's current conference is the window's, a placeholder one too.

@@ -486,6 +486,25 @@ TEST_F(CalledMainWindowTest, AButtonHeldWhileTheCallChangesStillTakesItsClick) {
   EXPECT_TRUE(page->viewModel()->cameraState);
 }
 
+// A quick second right click on an avatar, which the window system reports
+// as a double click, opens the menu again.
+TEST_F(CalledMainWindowTest, AQuickSecondRightClickOnAnAvatarOpensTheMenuAgain) {
+  const Value frame(std::string(R"({"left":0.0,"top":0.0,"width":1440.0,"height":900.0})"));
+  host.answerHostEvent("get_view_frame_on_screen", frame);
+  host.answerHostEvent("get_frame_of_screen", frame);
+  host.answerHostEvent("get_mouse_location", Value(std::string(R"({"x":300,"y":200})")));
+  CalledMainWindow* page = open();
+  change({member(21, true), member(7), member(22)}, true);
+  QWidget* avatar = page->mainContent()->findChild<CalledPersonAvatar*>();
+  ASSERT_NE(avatar, nullptr);
+  window_events::Pointer one(*root);
+  one.click(*avatar, {15, 15}, Qt::RightButton);
+  window_events::Pointer two(*root);
+  two.click(*avatar, {15, 15}, Qt::RightButton);
+  clock.flush();
+  EXPECT_EQ(host.sentMessages("show_global_float_page").size(), 2u);
+}
+
 TEST_F(CalledMainWindowTest, AChineseWindowKeepsThePlainPicturesAndShowsLoading) {
   CalledMainWindow* page = open("zh");
   change({member(21, true), member(7)});

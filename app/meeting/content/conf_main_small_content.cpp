@@ -1,5 +1,6 @@
 #include "app/meeting/content/conf_main_small_content.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QHoverEvent>
 #include <QMouseEvent>
@@ -339,9 +340,10 @@ bool ConfMainSmallContent::event(QEvent* event) {
     if (event->type() == QEvent::HoverEnter)
       engine::detach(holders_.window->setShowToolBar(true));
     else if (event->type() == QEvent::HoverLeave)
-      // A leave carries no position of its own (-1, -1): the last one the
-      // pointer reported, where it went out, is its old position.
-      pointerLeft(static_cast<QHoverEvent*>(event)->oldPosF());
+      // A leave carries no position of its own, and the last move reported
+      // lay inside: where the pointer is as the window system tells of the
+      // leave is where it went out.
+      pointerLeft(mapFromGlobal(QCursor::pos()));
   }
   return QWidget::event(event);
 }

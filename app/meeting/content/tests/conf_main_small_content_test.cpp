@@ -3,6 +3,7 @@
 // sharing, whom the member view shows, and the pointer over the sharing form.
 #include "app/meeting/content/conf_main_small_content.h"
 
+#include <QCursor>
 #include <QHoverEvent>
 #include <QTest>
 
@@ -275,14 +276,19 @@ TEST_F(ConfMainSmallContentTest, ThePointerShowsTheSizeSwitchWhileSharing) {
   EXPECT_TRUE(window->showToolBar());
   EXPECT_TRUE(v.switchButton()->isVisibleTo(&v));
   EXPECT_EQ(v.strip()->geometry().top(), 20);
-  // Out through the edge: the last point reported lies on the border.
-  moveTo({v.width(), v.height()});
-  leaveWindow();
+  // The window system reports the leave with the pointer where it went;
+  // the last move it reported lay inside.
+  const auto leaveTo = [&](QPoint at) {
+    moveTo({v.width() - 2, v.height() - 2});
+    QCursor::setPos(v.mapToGlobal(at));
+    leaveWindow();
+  };
+  // Out through the edge: the point reported lies on the border.
+  leaveTo({v.width(), v.height()});
   EXPECT_TRUE(window->showToolBar());
   EXPECT_TRUE(v.switchButton()->isVisibleTo(&v));
   moveTo({10, 10});
-  moveTo({v.width() + 1, 10});
-  leaveWindow();
+  leaveTo({v.width() + 1, 10});
   EXPECT_FALSE(window->showToolBar());
   EXPECT_FALSE(v.switchButton()->isVisibleTo(&v));
   // Not sharing, the pointer changes nothing.

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 
 #include "app/meeting/extras/tests/pointer_events.h"
+#include "platform/engine/testing/window_events.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/meeting/windows/timer/zelk_meeting_setup_timer_widget.h"
 #include "app/meeting/windows/timer/zelk_meeting_timer_widget.h"
@@ -556,6 +557,62 @@ TEST_F(TimerWindowsTest, ATapUnderTheSetUpPanelClosesItsFloatPage) {
   settle();
   EXPECT_EQ(host.sentMessages("close_global_float_page").size(), 1u);
   EXPECT_TRUE(relayed().empty());
+}
+
+// Through the page's window: the area under the panel closes the page on
+// a tap of the primary button, and the selector's barrier dismisses it on
+// the release of a tap, not on the press.
+TEST_F(TimerWindowsTest, TheSetUpPageAndItsSelectorBarrierTakeTapsNotPresses) {
+  host.answerHostEvent("close_global_float_page", Value());
+  ZelkMeetingSetupTimerWindow setup;
+  setup.show();
+  settle();
+  host.clearSent();
+  window_events::Pointer pointer(setup);
+  const QRect panel = setup.panel()->geometry();
+  const QPointF below(setup.width() / 2.0, panel.bottom() + 40);
+  const QPointF onPanel(panel.width() / 2.0, 8);
+  auto closes = [&] { return host.sentMessages("close_global_float_page").size(); };
+
+  pointer.press(setup, below);
+  settle();
+  EXPECT_EQ(closes(), 0u) << "a press alone is no tap";
+  pointer.release(*setup.panel(), onPanel);
+  settle();
+  EXPECT_EQ(closes(), 0u) << "pressed below, released far away on the panel";
+  pointer.press(*setup.panel(), onPanel);
+  pointer.release(setup, below);
+  settle();
+  EXPECT_EQ(closes(), 0u) << "pressed on the panel, released below";
+  pointer.click(setup, below, Qt::RightButton);
+  settle();
+  EXPECT_EQ(closes(), 0u) << "the secondary button";
+  pointer.click(setup, below);
+  settle();
+  EXPECT_EQ(closes(), 1u);
+
+  // The selector open over the page: its barrier.
+  ZelkMeetingSetupTimerWidget* setupPanel = setup.panel();
+  QWidget* entry = setupPanel->findChild<QWidget*>("TimerDurationEntry");
+  ASSERT_NE(entry, nullptr);
+  pointer.click(*entry, QPointF(20, 14));
+  settle();
+  ASSERT_TRUE(setupPanel->selector());
+  QWidget* barrier = setup.findChild<QWidget*>("TimerSelectorBarrier");
+  ASSERT_NE(barrier, nullptr);
+  const QPointF outside(barrier->width() - 10.0, 10);
+  pointer.press(*barrier, outside);
+  settle();
+  EXPECT_TRUE(setupPanel->selector()) << "held: still open";
+  pointer.dragTo(*barrier, outside, outside + QPointF(-60, 60));
+  pointer.release(*barrier, outside + QPointF(-60, 60));
+  settle();
+  EXPECT_TRUE(setupPanel->selector()) << "moved too far: no tap";
+  pointer.click(*barrier, outside);
+  settle();
+  EXPECT_FALSE(setupPanel->selector());
+  EXPECT_FALSE(setupPanel->selectorOpen);
+  EXPECT_EQ(closes(), 1u) << "the barrier's tap does not reach the page";
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ class DurationEntry : public PointerRegion {
   ZelkMeetingSetupTimerWidget* panel_;
 };
 
-// Takes the presses outside the selector: a click elsewhere dismisses it.
+// Takes the presses outside the selector: a tap elsewhere, of any button,
+// dismisses it as its release comes.
 class SelectorOverlay : public QWidget {
  public:
   SelectorOverlay(QWidget* window, std::function<void()> dismiss)
@@ -119,11 +120,20 @@ class SelectorOverlay : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override {
     event->accept();
-    if (dismiss_) dismiss_();
+    if (event->buttons() == event->button()) tap_.press(event->globalPosition());
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    event->accept();
+    tap_.move(event->globalPosition());
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    event->accept();
+    if (tap_.release(event->globalPosition()) == TapSlop::Release::tap && dismiss_) dismiss_();
   }
 
  private:
   std::function<void()> dismiss_;
+  TapSlop tap_;
 };
 
 }  // namespace
@@ -445,7 +455,21 @@ void ZelkMeetingSetupTimerWindow::resizeEvent(QResizeEvent*) {
 }
 
 void ZelkMeetingSetupTimerWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->position().y() <= panel_->geometry().bottom()) return;
+  // Only the area under the panel closes the page, with a tap of the primary button.
+  if (event->button() != Qt::LeftButton || event->position().y() <= panel_->geometry().bottom())
+    return QWidget::mousePressEvent(event);
+  event->accept();
+  belowTap_.press(event->globalPosition());
+}
+
+void ZelkMeetingSetupTimerWindow::mouseMoveEvent(QMouseEvent* event) {
+  belowTap_.move(event->globalPosition());
+  QWidget::mouseMoveEvent(event);
+}
+
+void ZelkMeetingSetupTimerWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  if (belowTap_.release(event->globalPosition()) != TapSlop::Release::tap) return;
   engine::detach([]() -> QCoro::Task<> {
     co_await DesktopChannelManager::instance().closeGlobalFloatPage();
   }());

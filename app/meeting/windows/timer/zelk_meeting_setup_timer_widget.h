@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/shell/controls/pointer_region.h"
+#include "app/shell/controls/tap_slop.h"
 
 class QLineEdit;
 
@@ -127,10 +128,13 @@ class ZelkMeetingSetupTimerWindow : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   // The panel at the top, centred in the width the window gives the area
   // (a window narrower than the panel has it at its left edge).
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   ZelkMeetingSetupTimerWidget* panel_;
+  TapSlop belowTap_;
 };

@@ -118,14 +118,23 @@ void RawZelkRezizOdiviDrawingWidgetState::mousePressEvent(QMouseEvent* event) {
   // Every button counts as the primary one; a second button of the same
   // press is no new press.
   if (pressed_) return;
-  if (auto p = canvasPoint(event->position(), false)) {
-    pressed_ = true;
-    onPointerDown(*p);
+  const auto p = canvasPoint(event->position(), false);
+  if (!p) {
+    // The view-only picture and the bands beside the board take no
+    // pointer: the views around them do (a zoomed board pans).
+    event->ignore();
+    return;
   }
+  pressed_ = true;
+  onPointerDown(*p);
 }
 
 void RawZelkRezizOdiviDrawingWidgetState::mouseReleaseEvent(QMouseEvent* event) {
-  if (!pressed_ || event->buttons() != Qt::NoButton) return;
+  if (!pressed_) {
+    event->ignore();
+    return;
+  }
+  if (event->buttons() != Qt::NoButton) return;
   const auto p = canvasPoint(event->position(), true);
   pressed_ = false;
   if (p) onPointerUp(*p);
@@ -134,17 +143,24 @@ void RawZelkRezizOdiviDrawingWidgetState::mouseReleaseEvent(QMouseEvent* event) 
 void RawZelkRezizOdiviDrawingWidgetState::mouseMoveEvent(QMouseEvent* event) {
   // A press that began beside the texture is not the board's, wherever it
   // goes; pressed and hovering moves are otherwise the same call.
-  if (!pressed_ && event->buttons() != Qt::NoButton) return;
-  if (auto p = canvasPoint(event->position(), pressed_)) {
-    send(binding().onMouseMotion(p->x(), p->y()));
+  const auto p = (!pressed_ && event->buttons() != Qt::NoButton)
+                     ? std::nullopt
+                     : canvasPoint(event->position(), pressed_);
+  if (!p) {
+    event->ignore();
+    return;
   }
+  send(binding().onMouseMotion(p->x(), p->y()));
 }
 
 void RawZelkRezizOdiviDrawingWidgetState::wheelEvent(QWheelEvent* event) {
   // The wheel goes to what lies under the pointer, a held stroke or not.
-  if (auto p = canvasPoint(event->position(), false)) {
-    const QPoint delta = event->angleDelta();
-    send(binding().onMouseWheel({p->x(), p->y(), static_cast<double>(delta.x()),
-                                 static_cast<double>(delta.y())}));
+  const auto p = canvasPoint(event->position(), false);
+  if (!p) {
+    event->ignore();
+    return;
   }
+  const QPoint delta = event->angleDelta();
+  send(binding().onMouseWheel(
+      {p->x(), p->y(), static_cast<double>(delta.x()), static_cast<double>(delta.y())}));
 }

@@ -3,7 +3,8 @@
 // canvas that keeps the board's aspect ratio inside the space the view is
 // given, told to the plugin on every rebuild, showing the texture for viewing
 // only or for drawing, and pointer input on the texture sent as the plugin's
-// mouse calls (in canvas coordinates, without the wrapper's gate).
+// mouse calls (in canvas coordinates, without the wrapper's gate). The
+// view-only picture takes no pointer: the views around it do.
 #include <QWidget>
 #include <memory>
 

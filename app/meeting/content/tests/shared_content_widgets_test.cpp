@@ -37,10 +37,12 @@ class SharedContentTest : public MainWindowTest {
     content->screenShareState = state;
     content->shareMember = std::move(member);
     content->notifyListeners();
+    clock.runUntilIdle();
   }
   void boardType(ZelkRezizOdiviType type) {
     conf().shareData.rezizOdiviData->type = type;
     board->notifyListeners();
+    clock.runUntilIdle();
   }
   static void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button) {
     const QPointF at(w->width() / 2.0, w->height() / 2.0);
@@ -72,6 +74,7 @@ TEST_F(SharedContentTest, TheShareStateDecidesWhatTheScreenShareShows) {
   QWidget* video = view.video();
   // A notification that changes nothing keeps the same video view.
   content->notifyListeners();
+  clock.runUntilIdle();
   EXPECT_EQ(view.video(), video);
 
   share(ZelkShareState::pause, conf().currentMember());
@@ -106,10 +109,45 @@ TEST_F(SharedContentTest, AnnotationShowsOnlyOnceTheShareVideoRenders) {
   EXPECT_EQ(view.annotation(), nullptr);
   board->shareFrameStarted = true;
   board->notifyListeners();
+  clock.runUntilIdle();
   ASSERT_NE(view.annotation(), nullptr);
   EXPECT_EQ(view.annotation()->geometry(), QRect(0, 0, 640, 360));
   boardType(ZelkRezizOdiviType::rezizOdivi);
   EXPECT_EQ(view.annotation(), nullptr);
+}
+
+// What a notification asks of the views is built once it has returned, in
+// one rebuild however many notifications came, and never for a view that
+// is gone by then.
+TEST_F(SharedContentTest, ViewsRebuildAfterTheNotificationThatAsksForIt) {
+  auto screen = std::make_unique<ZelkScreenShareContentWidget>(content, board);
+  auto rezizodivi = std::make_unique<ZelkRezizodiviContentWidget>(board);
+  share(ZelkShareState::sharing, conf().currentMember());
+  board->shareFrameStarted = true;
+  conf().shareData.rezizOdiviData->type = ZelkRezizOdiviType::annotate;
+  bool seenInside = true;
+  board->addListener([&] { seenInside = screen && screen->annotation() != nullptr; });
+  board->notifyListeners();
+  EXPECT_FALSE(seenInside);
+  EXPECT_EQ(screen->annotation(), nullptr);
+  const size_t asked = clock.pendingCount();
+  board->notifyListeners();
+  content->notifyListeners();
+  board->notifyListeners();
+  EXPECT_EQ(clock.pendingCount(), asked) << "one rebuild each";
+  clock.runUntilIdle();
+  EXPECT_NE(screen->annotation(), nullptr);
+
+  conf().shareData.rezizOdiviData->type = ZelkRezizOdiviType::rezizOdivi;
+  board->notifyListeners();
+  EXPECT_NE(screen->annotation(), nullptr);
+  EXPECT_EQ(rezizodivi->surface(), nullptr);
+  // Gone before the rebuild: nothing runs for them.
+  screen.reset();
+  rezizodivi.reset();
+  clock.runUntilIdle();
+  board->notifyListeners();
+  clock.runUntilIdle();
 }
 
 TEST_F(SharedContentTest, ClicksGoToTheCallbacksWhileNobodyDraws) {
@@ -180,6 +218,61 @@ TEST_F(SharedContentTest, ARightClickIsAPressAndAReleaseCloseToIt) {
   EXPECT_EQ(doubles, 1);
   EXPECT_EQ(seconds, 1);
   ZelkRezizOdiviWrapper::instance().render.setValue({});
+}
+
+// As the main area shows a zoomed board: on a view-only board a drag is the
+// zoom's and pans the board, on a drawing board it is a stroke and the zoom
+// stays where it is.
+TEST_F(SharedContentTest, ADragPansAZoomedViewOnlyBoardAndDrawsOnADrawingOne) {
+  SharedContentTaps taps{[] {}, [] {}};
+  QWidget top;
+  top.resize(900, 600);
+  auto* view = new ZelkRezizodiviContentWidget(board, taps);
+  auto* zoom = makeShareScaleContainer(view, content, board, &top);
+  zoom->setGeometry(0, 0, 900, 600);
+  top.show();
+  boardType(ZelkRezizOdiviType::rezizOdivi);
+  auto& render = ZelkRezizOdiviWrapper::instance().render;
+  render.setValue({600, 600, 77, false, false});
+  for (int i = 0; i < 4; ++i) zoom->zoomIn();
+  clock.runUntilIdle();
+  ASSERT_EQ(zoom->scale(), 2);
+  ASSERT_EQ(zoom->offset(), QPointF(-450, -300));
+  ASSERT_NE(view->surface(), nullptr);
+  const QWidget& surface = *view->surface();
+  window_events::Pointer pointer(top);
+  // The board's pointer input, as the plugin heard it.
+  const auto boardInput = [this] {
+    clock.runUntilIdle();
+    std::vector<std::string> out;
+    for (const auto& call : std::exchange(host.rtcCalls, {}))
+      if (call.rfind("onMouseButton", 0) == 0 || call.rfind("onMouseMotion", 0) == 0)
+        out.push_back(call);
+    return out;
+  };
+
+  // The content point under the press follows the pointer, 100 left and 50
+  // up (the window's points: the board moves under the pointer).
+  ASSERT_EQ(top.childAt(450, 300), &surface);
+  pointer.drag(top, {450, 300}, {350, 250});
+  EXPECT_EQ(zoom->offset(), QPointF(-550, -350));
+  EXPECT_EQ(boardInput(), std::vector<std::string>{});
+
+  render.update({.allowDrawing = true});
+  clock.runUntilIdle();
+  pointer.drag(top, {450, 300}, {350, 250}, 2);
+  EXPECT_EQ(zoom->offset(), QPointF(-550, -350));
+  EXPECT_EQ(zoom->scale(), 2);
+  // In canvas units: the 600 square canvas is drawn 1200 wide from x 300 of
+  // the surface, which now lies at (-550, -350).
+  EXPECT_EQ(boardInput(),
+            (std::vector<std::string>{
+                R"(onMouseMotion {"x":350.0,"y":325.0,"modifierKey":0})",
+                R"(onMouseButton {"x":350.0,"y":325.0,"button":1,"state":1,"clicks":1,"modifierKey":0})",
+                R"(onMouseMotion {"x":325.0,"y":312.5,"modifierKey":0})",
+                R"(onMouseMotion {"x":300.0,"y":300.0,"modifierKey":0})",
+                R"(onMouseButton {"x":300.0,"y":300.0,"button":1,"state":0,"clicks":1,"modifierKey":0})"}));
+  render.setValue({});
 }
 
 TEST_F(SharedContentTest, TheRezizodiviContentIsTheSurfaceOnlyForARezizodivi) {

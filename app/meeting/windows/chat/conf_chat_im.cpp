@@ -21,6 +21,7 @@
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/rotation_widget.h"
+#include "app/shell/controls/tap_slop.h"
 #include "app/shell/controls/widget_utils.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -118,14 +119,20 @@ class ChatScrollToEndControl : public QWidget {
     pill.addRoundedRect(QRectF(rect()), 20, 20);
     p.fillPath(pill, QColor::fromRgba(kPill));
   }
-  // A tap is the primary button's.
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->pos())) onTap_();
+  // A tap is the primary button's press that stays near where it went down.
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (event->button() == Qt::LeftButton) tap_.press(event->globalPosition());
   }
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseMoveEvent(QMouseEvent* event) override { tap_.move(event->globalPosition()); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    if (tap_.release(event->globalPosition()) == TapSlop::Release::tap) onTap_();
+  }
 
  private:
   std::function<void()> onTap_;
+  TapSlop tap_;
   int count_ = 0;
   QString text_;
   bool built_ = false;

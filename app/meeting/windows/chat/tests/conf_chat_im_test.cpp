@@ -25,6 +25,7 @@
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
 #include "platform/engine/future.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -216,6 +217,47 @@ TEST_F(ConfChatIMTest, ReceivedMessagesCountWhileScrolledUpAndAnOwnMessageJumps)
   EXPECT_EQ(bar().value(), bar().maximum());
   EXPECT_EQ(page->scrollToEnd(), nullptr);
   EXPECT_EQ(page->viewModel().newMessageCount, 0);
+}
+
+// The scroll-to-end control through the window: its tap is a press that
+// stays near where it went down, released on the control or just beside it;
+// one dragged away and back, or begun elsewhere, is none.
+TEST_F(ConfChatIMTest, TheScrollToEndControlTakesTapsThroughTheWindow) {
+  open();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30)}});
+  wait(500);
+  window_events::Pointer pointer(*page);
+  auto scrolledUp = [&] {
+    bar().setValue(0);
+    settle();
+    return page->scrollToEnd();
+  };
+  QWidget* control = scrolledUp();
+  ASSERT_NE(control, nullptr);
+  const QPointF middle(control->width() / 2.0, control->height() / 2.0);
+  pointer.press(*control, middle);
+  pointer.dragTo(*control, middle, middle + QPointF(-60, 0));
+  pointer.dragTo(*control, middle + QPointF(-60, 0), middle);
+  pointer.release(*control, middle);
+  wait(300);
+  EXPECT_EQ(bar().value(), 0) << "dragged away and back";
+  control = scrolledUp();
+  ASSERT_NE(control, nullptr);
+  pointer.press(*page->list()->viewport(), QPointF(100, 100));
+  pointer.release(*control, middle);
+  wait(300);
+  EXPECT_EQ(bar().value(), 0) << "begun on the list";
+  control = scrolledUp();
+  ASSERT_NE(control, nullptr);
+  pointer.press(*control, middle);
+  pointer.release(*control, QPointF(-6, middle.y()));
+  wait(300);
+  EXPECT_EQ(bar().value(), bar().maximum()) << "released just beside it";
+  control = scrolledUp();
+  ASSERT_NE(control, nullptr);
+  pointer.click(*control, middle);
+  wait(300);
+  EXPECT_EQ(bar().value(), bar().maximum());
 }
 
 // Less than 30 from the end counts as at the end; a list that does not

@@ -92,14 +92,10 @@ void _DeskTopBarMtTimerState::build() {
   ++builds_;
   setFixedSize(static_cast<int>(std::ceil(rowWidth())), kHeight);
   const bool last = widget_.flag == ConfTimerFlag::lessFiveSecond;
-  // The sound is asked for once on entering the last seconds, not on each
-  // redraw in them.
-  if (!last) countDownAsked_ = false;
-  if (last && !countDownAsked_) {
-    countDownAsked_ = true;
-    bar_.playTimerCountDownAudio();
-  }
   if (last) {
+    // Every build in the last seconds asks; the main engine plays the sound
+    // only while the timer rings.
+    bar_.playTimerCountDownAudio();
     if (widget_.showDigits != lastShowDigits) {
       lastShowDigits = widget_.showDigits;
       // Once more after the layout, so that the animation gets its size.

@@ -69,7 +69,6 @@ class _DeskTopBarMtTimerState : public PointerRegion {
   DeskTopBarStateChangeNotifier& bar_;
   int listener_ = 0;
   int builds_ = 0;
-  bool countDownAsked_ = false;
   _TextureLottieState* animation_ = nullptr;
   QWidget* rowLayer_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -97,8 +97,8 @@ TEST_F(DeskTopBarMtTimerTest, TheLastSecondsAnimateOnceSizedWithOneDelayedRedraw
   std::unique_ptr<_DeskTopBarMtTimerState> view(
       timer(ConfTimerFlag::lessFiveSecond, true).createState(*bar));
   // The first build has no size yet: the background, and one redraw asked.
-  // Entering the last seconds asks for the sound once; later builds in them
-  // do not ask again.
+  // Each build in the last seconds asks for the sound; the main engine
+  // plays it only while the timer rings.
   EXPECT_EQ(view->redAnimation(), nullptr);
   EXPECT_EQ(view->builds(), 1);
   clock.advance(99);
@@ -112,13 +112,14 @@ TEST_F(DeskTopBarMtTimerTest, TheLastSecondsAnimateOnceSizedWithOneDelayedRedraw
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->geometry(), view->rect());
   EXPECT_GT(view->children().indexOf(row), view->children().indexOf(view->redAnimation()));
-  EXPECT_EQ(countDownRequests(), 1);
-  // Later bar notices redraw at once and ask no further delayed redraw.
+  EXPECT_EQ(countDownRequests(), 2);
+  // Later bar notices redraw at once and ask no further delayed redraw;
+  // each of them asks for the sound again.
   bar->notifyListeners();
   view->rebuild(timer(ConfTimerFlag::lessFiveSecond, true));
   clock.advance(500);
   EXPECT_EQ(view->builds(), 4);
-  EXPECT_EQ(countDownRequests(), 0);
+  EXPECT_EQ(countDownRequests(), 2);
   // Leaving the last seconds drops the animation.
   view->rebuild(timer(ConfTimerFlag::timeout, true));
   EXPECT_EQ(view->redAnimation(), nullptr);

@@ -64,7 +64,6 @@ class BarBox : public QWidget {
   using QWidget::QWidget;
   std::function<void()> onEnter;
   std::function<void()> onPress;
-  std::function<void()> onRelease;
   std::vector<QColor> colors;
   // A left-to-right gradient, rounded on the left only (the handle block).
   bool horizontal = false;
@@ -76,9 +75,6 @@ class BarBox : public QWidget {
   }
   void mousePressEvent(QMouseEvent*) override {
     if (onPress) onPress();
-  }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (onRelease) onRelease();
   }
   void paintEvent(QPaintEvent*) override {
     if (colors.empty()) return;
@@ -98,11 +94,12 @@ class BarBox : public QWidget {
   }
 };
 
-// The drag handle: pressing starts the host's window drag, releasing or
-// cancelling ends it; its own click does nothing.
+// The drag handle: pressing starts the host's window drag (the page takes
+// the release, wherever it lands); its own click does nothing.
 class DragHandle : public PointerRegion {
  public:
-  DragHandle(DeskTopBarForms& forms, QWidget* parent) : PointerRegion(parent), forms_(forms) {
+  DragHandle(std::function<void()> onPress, QWidget* parent)
+      : PointerRegion(parent), onPress_(std::move(onPress)) {
     setFixedSize(20, 44);
     setCursor(Qt::OpenHandCursor);
   }
@@ -112,12 +109,10 @@ class DragHandle : public PointerRegion {
   void pointerExit() override { setState(hover_ = false, down_); }
   void pointerDown(QPointF) override {
     setState(hover_, down_ = true);
-    forms_.dragPressed();
+    // Last: the drag draws the bar anew, this handle with it.
+    onPress_();
   }
-  void pointerUp(QPointF) override {
-    setState(hover_, down_ = false);
-    forms_.dragReleased();
-  }
+  void pointerUp(QPointF) override { setState(hover_, down_ = false); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const char* look = down_ ? "d" : hover_ ? "h" : "n";
@@ -127,7 +122,7 @@ class DragHandle : public PointerRegion {
 
  private:
   void setState(bool, bool) { update(); }
-  DeskTopBarForms& forms_;
+  std::function<void()> onPress_;
   bool hover_ = false;
   bool down_ = false;
 };
@@ -258,6 +253,22 @@ void DeskTopBar::_initNativeMsgChannel(EventBus& bus) {
       [this](const DeskTopBarShowEvent& e) { forms_->onShowEvent(e.map); }));
 }
 
+void DeskTopBar::startDrag() {
+  // The drag draws the bar anew, the pressed strip or handle with it: the
+  // page holds the pointer so that the release ends the drag wherever it
+  // lands, even off the window.
+  grabMouse();
+  dragGrabbed_ = true;
+  forms_->dragPressed();
+}
+
+void DeskTopBar::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dragGrabbed_) return QWidget::mouseReleaseEvent(event);
+  dragGrabbed_ = false;
+  releaseMouse();
+  forms_->dragReleased();
+}
+
 void DeskTopBar::showEvent(QShowEvent*) {
   if (firstFrame_) return;
   firstFrame_ = true;
@@ -385,7 +396,7 @@ QWidget* DeskTopBar::_buildTopBody(QWidget* parent) {
   hideControl_->setObjectName(QStringLiteral("DeskTopBarHide"));
   hideControl_->setFixedSize(20, 44);
   handleRow->addWidget(hideControl_);
-  handleRow->addWidget(new DragHandle(*forms_, handle));
+  handleRow->addWidget(new DragHandle([this] { startDrag(); }, handle));
   row->addWidget(handle);
 
   auto button = [&](const QString& name, const std::string& label, std::function<void(QRectF)> tap,
@@ -550,8 +561,7 @@ QWidget* DeskTopBar::_buildBottomBody(QWidget* parent, bool expanded) {
       forms_->collapsedBarEntered();
     }
   };
-  strip->onPress = [this] { forms_->dragPressed(); };
-  strip->onRelease = [this] { forms_->dragReleased(); };
+  strip->onPress = [this] { startDrag(); };
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);

@@ -32,6 +32,8 @@ class DeskTopBar : public QWidget {
   void showEvent(QShowEvent*) override;
   // The window takes the reported size later: the form stays centred in it.
   void resizeEvent(QResizeEvent*) override;
+  // The release of a drag begun on the status strip or the drag handle.
+  void mouseReleaseEvent(QMouseEvent*) override;
 
  private:
   void _initChangeNotifier();
@@ -42,6 +44,8 @@ class DeskTopBar : public QWidget {
   QWidget* _buildBottomBody(QWidget* parent, bool expanded);
   void _onBarChanged();
   void _reportSize();
+  // Pressing on the status strip or the drag handle.
+  void startDrag();
 
   std::shared_ptr<DeskTopBarStateChangeNotifier> _desktopBarState;
   std::unique_ptr<DeskTopBarWindowChannel> _windowChannel;
@@ -56,5 +60,6 @@ class DeskTopBar : public QWidget {
   QSize lastSize_;
   int lastForm_ = -1;
   bool firstFrame_ = false;
+  bool dragGrabbed_ = false;
   int listener_ = 0;
 };

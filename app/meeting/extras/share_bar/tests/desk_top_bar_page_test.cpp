@@ -32,6 +32,7 @@
 #include "app/shell/controls/tests/control_test_support.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -488,6 +489,87 @@ TEST_F(DeskTopBarPageTest, RoutedButtonsAreLoggedAndTheRecordTipFollowsThePointe
   pointer_events::leave(record);
   settle();
   EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+}
+
+// The pointer as the window system hands it over: the status strip and the
+// drag handle start and end the host's window drag wherever the release
+// lands, the pointer coming onto the strip ends the first hold, the hide
+// button and the float ball switch the mini form, and the pointer coming
+// onto the collapsed strip expands it.
+TEST_F(DeskTopBarPageTest, TheStripHandleAndBallTakeThePointerThroughTheWindow) {
+  for (const char* event : {"start_drag_window", "close_global_float_page"}) host.answerHostEvent(event, Value());
+  window_events::Pointer pointer(*page);
+  auto strip = [&]() -> QWidget* {
+    auto* time = page->content()->findChild<QLabel*>("DeskTopBarTime");
+    return time ? time->parentWidget() : nullptr;
+  };
+  ASSERT_NE(strip(), nullptr);
+  ASSERT_TRUE(page->forms().holding());
+  // Entering the strip ends the hold after start.
+  pointer.move(*strip(), {2, 13});
+  settle();
+  EXPECT_FALSE(page->forms().holding());
+  EXPECT_TRUE(page->forms().isEnter());
+
+  // A press on a bare part of the strip starts the drag; the release over
+  // the buttons above still ends it.
+  host.clearSent();
+  pointer.press(*strip(), {2, 13});
+  settle();
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  EXPECT_TRUE(page->forms().isDragging());
+  pointer.release(*page, strip()->mapTo(page.get(), QPointF(2, -20)));
+  settle();
+  EXPECT_FALSE(page->forms().isDragging());
+
+  // The drag handle: pressed, released off it.
+  QWidget* hide = page->content()->findChild<QWidget*>("DeskTopBarHide");
+  ASSERT_NE(hide, nullptr);
+  QWidget* handle = nullptr;
+  for (QWidget* w : hide->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w != hide && w->size() == QSize(20, 44)) handle = w;
+  ASSERT_NE(handle, nullptr);
+  const QPointF handleAt = handle->mapTo(page.get(), QPointF(10, 22));
+  host.clearSent();
+  pointer.press(*handle, {10, 22});
+  settle();
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  EXPECT_EQ(page->forms().dragCount(), 2);
+  EXPECT_TRUE(page->forms().isDragging());
+  // The press drew the bar anew: the release is aimed at the window.
+  pointer.release(*page, handleAt + QPointF(200, 8));
+  settle();
+  EXPECT_FALSE(page->forms().isDragging());
+
+  // The hide button: the float ball; the ball's click: back.
+  hide = page->content()->findChild<QWidget*>("DeskTopBarHide");
+  ASSERT_NE(hide, nullptr);
+  pointer.click(*hide, {10, 22});
+  settle();
+  ASSERT_TRUE(page->forms().miniMode());
+  QWidget* ball = page->content();
+  ASSERT_EQ(ball->objectName(), "DeskTopBarBall");
+  host.clearSent();
+  pointer.press(*ball, {15, 15});
+  settle();
+  const auto ballDrags = host.sentMessages("start_drag_window");
+  ASSERT_EQ(ballDrags.size(), 1u);
+  EXPECT_EQ(Json::parse(*ballDrags[0].params), (Json{{"isMiniMode", true}}));
+  pointer.release(*page->content(), {15, 15});
+  settle();
+  EXPECT_FALSE(page->forms().miniMode());
+
+  // Collapsed after the pointer left and 200 ms passed; the pointer coming
+  // onto the collapsed strip expands it.
+  clock.advance(DeskTopBarForms::kFirstHoldMs);
+  page->forms().onShowEvent(Json{{"enter", false}});
+  pointer.leave();
+  clock.advance(DeskTopBarForms::kHideDelayMs);
+  settle();
+  ASSERT_FALSE(page->forms().showTop());
+  pointer.move(*page->content(), {3, 13});
+  settle();
+  EXPECT_TRUE(page->forms().showTop());
 }
 
 }  // namespace

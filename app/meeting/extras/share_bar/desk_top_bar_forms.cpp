@@ -5,6 +5,7 @@
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -122,7 +123,7 @@ void DeskTopBarForms::showMiniToolTips() {
   hintTimer_ = engine::Scheduler::current().singleShot(kHintDelayMs, [this, alive] {
     if (alive.expired()) return;
     hintTimer_ = 0;
-    MeetingLog::info("ConfToolBar", MeetingContext::ui, "now _showConfAISummaryGuideMini");
+    LogUtil::info("ConfToolBar", "now _showConfAISummaryGuideMini");
     const QRectF rect = hooks_.hideControlRect ? hooks_.hideControlRect() : QRectF();
     if (hintShown_ && hooks_.dismissHint) hooks_.dismissHint();
     hintShown_ = false;

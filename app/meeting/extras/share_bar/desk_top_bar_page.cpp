@@ -23,6 +23,7 @@
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/log_util.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/native_lottie.h"
@@ -191,7 +192,7 @@ DeskTopBar::DeskTopBar(EventBus* eventBus, QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   _initChangeNotifier();
   _initNativeMsgChannel(eventBus ? *eventBus : Api2FrontImpl::getEventBus());
-  MeetingLog::info(kTag, MeetingContext::normal, "共享工具栏初始化完成");
+  LogUtil::info(kTag, "共享工具栏初始化完成");
   _buildContent();
 }
 

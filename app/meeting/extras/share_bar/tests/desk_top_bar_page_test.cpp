@@ -108,6 +108,9 @@ class DeskTopBarPageTest : public EngineStateFixture {
 // engine's page.
 TEST_F(DeskTopBarPageTest, TheBarTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
   EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  // The start is written as a plain log line of the bar's tag.
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[DeskTopBar]--共享工具栏初始化完成"), lines.end());
   page.reset();
   settle();
   host.clearSent();

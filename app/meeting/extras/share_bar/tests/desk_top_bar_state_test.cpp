@@ -732,6 +732,10 @@ TEST_F(DeskTopBarFormsTest, TheMinimizeHintFromTheSecondDrag) {
   clock.advance(1);
   ASSERT_EQ(hints.size(), 1u);
   EXPECT_EQ(hints[0], QRectF(54, 4, 20, 44));
+  // A plain log line of the tool bar's tag, not a meeting one.
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[ConfToolBar]--now _showConfAISummaryGuideMini"),
+            lines.end());
   forms->dragReleased();
   EXPECT_EQ(dismissed, 1);
   EXPECT_FALSE(forms->showsHideAnimation());

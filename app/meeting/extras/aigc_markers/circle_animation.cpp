@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 
 #include "app/meeting/ai/conf_aigc/conf_aigc_popup.h"
 #include "app/meeting/ai/conf_aigc/zelk_person_avatar.h"
@@ -17,6 +18,9 @@ AigcMarker::AigcMarker(AigcContentPtr item, int64_t confBeginTime, ConfAigcPlace
   setFixedSize(kSize, kStripHeight);
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
+  // The strip above and below the circle is the bar's: the pointer there
+  // reaches the views behind.
+  setMask(QRegion(circle()));
 }
 
 QRect AigcMarker::circle() const { return QRect(0, (kStripHeight - kSize) / 2, kSize, kSize); }
@@ -29,7 +33,7 @@ void AigcMarker::locate() {
 
 void AigcMarker::enterEvent(QEnterEvent*) {
   if (isVisible() && item_) {
-    const QRectF anchor(QRectF(mapTo(window(), QPoint(0, 0)), QSizeF(size())));
+    const QRectF anchor(QRectF(mapTo(window(), circle().topLeft()), QSizeF(circle().size())));
     QPointer<AigcMarker> self(this);
     engine::detach(ConfAigcPopup::show(
         anchor,
@@ -57,7 +61,7 @@ void AigcMarker::mousePressEvent(QMouseEvent* event) {
 
 void AigcMarker::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  const bool click = pressed_ && rect().contains(event->position().toPoint());
+  const bool click = pressed_ && circle().contains(event->position().toPoint());
   pressed_ = false;
   update();
   if (click) locate();

@@ -10,6 +10,7 @@
 #include "app/meeting/ai/conf_aigc/zelk_person_avatar.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/json_params.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(CircleAnimationTest, HoverOpensTheDetailAndLeavingClosesItUnlessThePointe
   const Json page = shownPages()[0];
   EXPECT_EQ(page["param"]["type"], "todo");
   // The anchor is the marker's place in its window, on the window's frame.
-  const QPoint inWindow = view->mapTo(view->window(), QPoint(0, 0));
+  const QPoint inWindow = view->mapTo(view->window(), view->circle().topLeft());
   EXPECT_DOUBLE_EQ(page["rect"]["top"].get<double>(), 100 + inWindow.y() - 73);
   EXPECT_TRUE(view->hovering());
 
@@ -129,6 +130,42 @@ TEST_F(CircleAnimationTest, HoverOpensTheDetailAndLeavingClosesItUnlessThePointe
     settle(ConfAigcPopup::kLeaveCheckMs);
     EXPECT_EQ(closes(), c.closes);
   }
+}
+
+// The marker is its 24 x 24 circle; the rest of its 40 high strip is the
+// bar's: the pointer there neither hovers nor clicks the marker.
+TEST_F(CircleAnimationTest, OnlyTheCircleHoversAndClicksAndAnchorsThePopup) {
+  auto* view = marker<CircleAnimation>(item("flag", "f"));
+  window_events::Pointer pointer(*view);
+  pointer.move(*view, QPointF(12, 3));
+  settle();
+  EXPECT_FALSE(view->hovering());
+  EXPECT_TRUE(shownPages().empty());
+  pointer.click(*view, QPointF(12, 37));
+  settle();
+  EXPECT_TRUE(mainCommands().empty());
+
+  pointer.move(*view, QPointF(12, 20));
+  settle();
+  EXPECT_TRUE(view->hovering());
+  ASSERT_EQ(shownPages().size(), 1u);
+  // The pop-up stands on the circle's top, on the window's frame.
+  const QPoint inWindow = view->mapTo(view->window(), view->circle().topLeft());
+  EXPECT_DOUBLE_EQ(shownPages()[0]["rect"]["top"].get<double>(), 100 + inWindow.y() - 73);
+  pointer.click(*view, QPointF(12, 20));
+  settle();
+  EXPECT_EQ(mainCommands(), std::vector<std::string>{"open_meeting_template_window_and_locate"});
+  host.clearSent();
+  // A press on the circle released in the strip below it is no click.
+  pointer.press(*view, QPointF(12, 20));
+  pointer.release(*view, QPointF(12, 37));
+  settle();
+  EXPECT_TRUE(mainCommands().empty());
+  // The avatar inside a key point's circle takes its clicks to the marker.
+  auto* point = marker<CircleAnimationClipImage>(item("point", "p"));
+  pointer.click(*point, QPointF(12, 20));
+  settle();
+  EXPECT_EQ(mainCommands(), std::vector<std::string>{"open_note_window_and_locate"});
 }
 
 TEST_F(CircleAnimationTest, LeavingDoesNotCloseAnotherItemsPopupNorNeedTheMarker) {

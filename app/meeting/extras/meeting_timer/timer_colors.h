@@ -5,7 +5,8 @@
 
 #include "app/meeting/service/conf_timer_state.h"
 
-// "red", "green", "orange", "gray"; "white" for the default digits.
+// "red", "green", "orange", "gray"; "default" for the default set, whose
+// digits and dots are white.
 const char* timerColorName(TimerColor color);
 // ARGB.
 uint32_t timerDotColor(TimerColor color);

@@ -99,12 +99,29 @@ QWidget* makeLoadingView() {
 
 }  // namespace
 
+RebuildAfterNotification::RebuildAfterNotification(std::function<void()> rebuild)
+    : rebuild_(std::move(rebuild)) {}
+
+RebuildAfterNotification::~RebuildAfterNotification() {
+  // Timer ids are unique across schedulers: this never hits another's.
+  if (pending_) engine::Scheduler::current().cancel(pending_);
+}
+
+void RebuildAfterNotification::ask() {
+  if (pending_) return;
+  pending_ = engine::post([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) return;
+    pending_ = 0;
+    rebuild_();
+  });
+}
+
 ZelkRezizodiviContentWidget::ZelkRezizodiviContentWidget(
     std::shared_ptr<ConfRezizOdiviStateChangeNotifier> board, SharedContentTaps taps, QWidget* parent)
     : QWidget(parent), board_(std::move(board)), taps_(std::move(taps)) {
   rebuild();
-  board_->addListener([alive = std::weak_ptr<bool>(alive_), self = QPointer(this)] {
-    if (!alive.expired() && self) self->rebuild();
+  board_->addListener([self = QPointer(this)] {
+    if (self) self->later_.ask();
   });
 }
 
@@ -144,8 +161,8 @@ ZelkScreenShareContentWidget::ZelkScreenShareContentWidget(
     QWidget* parent)
     : QWidget(parent), content_(std::move(content)), board_(std::move(board)), taps_(std::move(taps)) {
   rebuild();
-  auto listener = [alive = std::weak_ptr<bool>(alive_), self = QPointer(this)] {
-    if (!alive.expired() && self) self->rebuild();
+  auto listener = [self = QPointer(this)] {
+    if (self) self->later_.ask();
   };
   content_->addListener(listener);
   board_->addListener(listener);

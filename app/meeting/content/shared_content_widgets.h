@@ -11,6 +11,7 @@
 
 #include "app/meeting/model/data/conference_member.h"
 #include "app/shell/controls/tap_slop.h"
+#include "platform/engine/scheduler.h"
 
 class ConfMainContentStateChangeNotifier;
 class ConfRezizOdiviStateChangeNotifier;
@@ -27,6 +28,25 @@ struct SharedContentTaps {
   // The right press, and the second press of a double click, while held.
   TapSlop secondary_;
   TapSlop second_;
+};
+
+// A rebuild that a holder's notification asks for runs after the
+// notification has returned, as a view marked for rebuild is built at the
+// next frame: what the rebuild makes may then listen to the notifier that
+// is still walking its listeners. The asks of one turn give one rebuild;
+// none runs once the view is gone.
+class RebuildAfterNotification {
+ public:
+  explicit RebuildAfterNotification(std::function<void()> rebuild);
+  ~RebuildAfterNotification();
+  RebuildAfterNotification(const RebuildAfterNotification&) = delete;
+  RebuildAfterNotification& operator=(const RebuildAfterNotification&) = delete;
+  void ask();
+
+ private:
+  std::function<void()> rebuild_;
+  engine::TimerId pending_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class ZelkRezizodiviContentWidget : public QWidget {
@@ -46,8 +66,8 @@ class ZelkRezizodiviContentWidget : public QWidget {
   void rebuild();
   std::shared_ptr<ConfRezizOdiviStateChangeNotifier> board_;
   SharedContentTaps taps_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QWidget* surface_ = nullptr;
+  RebuildAfterNotification later_{[this] { rebuild(); }};
 };
 
 class ZelkScreenShareContentWidget : public QWidget {
@@ -79,7 +99,7 @@ class ZelkScreenShareContentWidget : public QWidget {
   std::shared_ptr<ConfMainContentStateChangeNotifier> content_;
   std::shared_ptr<ConfRezizOdiviStateChangeNotifier> board_;
   SharedContentTaps taps_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  RebuildAfterNotification later_{[this] { rebuild(); }};
   Shown shown_ = Shown::nothing;
   // Keeps the share holder alive while the video view reads it.
   MemberPtr shareMember_;

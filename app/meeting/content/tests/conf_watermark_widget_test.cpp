@@ -206,10 +206,12 @@ TEST_F(WatermarkTest, TheSharedScreenCarriesTheWatermarkBetweenVideoAndAnnotatio
   conf().shareData.rezizOdiviData->type = ZelkRezizOdiviType::annotate;
   board->shareFrameStarted = true;
   board->notifyListeners();
+  clock.runUntilIdle();
   ASSERT_NE(screen.annotation(), nullptr);
   EXPECT_GT(layer->children().indexOf(screen.annotation()), layer->children().indexOf(screen.watermark()));
   conf().shareData.rezizOdiviData->type = ZelkRezizOdiviType::none;
   board->notifyListeners();
+  clock.runUntilIdle();
 
   QApplication::processEvents();
   const QImage marked = screen.grab().toImage();

@@ -37,10 +37,12 @@ class SharedContentTest : public MainWindowTest {
     content->screenShareState = state;
     content->shareMember = std::move(member);
     content->notifyListeners();
+    clock.runUntilIdle();
   }
   void boardType(ZelkRezizOdiviType type) {
     conf().shareData.rezizOdiviData->type = type;
     board->notifyListeners();
+    clock.runUntilIdle();
   }
   static void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button) {
     const QPointF at(w->width() / 2.0, w->height() / 2.0);
@@ -72,6 +74,7 @@ TEST_F(SharedContentTest, TheShareStateDecidesWhatTheScreenShareShows) {
   QWidget* video = view.video();
   // A notification that changes nothing keeps the same video view.
   content->notifyListeners();
+  clock.runUntilIdle();
   EXPECT_EQ(view.video(), video);
 
   share(ZelkShareState::pause, conf().currentMember());
@@ -106,10 +109,45 @@ TEST_F(SharedContentTest, AnnotationShowsOnlyOnceTheShareVideoRenders) {
   EXPECT_EQ(view.annotation(), nullptr);
   board->shareFrameStarted = true;
   board->notifyListeners();
+  clock.runUntilIdle();
   ASSERT_NE(view.annotation(), nullptr);
   EXPECT_EQ(view.annotation()->geometry(), QRect(0, 0, 640, 360));
   boardType(ZelkRezizOdiviType::rezizOdivi);
   EXPECT_EQ(view.annotation(), nullptr);
+}
+
+// What a notification asks of the views is built once it has returned, in
+// one rebuild however many notifications came, and never for a view that
+// is gone by then.
+TEST_F(SharedContentTest, ViewsRebuildAfterTheNotificationThatAsksForIt) {
+  auto screen = std::make_unique<ZelkScreenShareContentWidget>(content, board);
+  auto rezizodivi = std::make_unique<ZelkRezizodiviContentWidget>(board);
+  share(ZelkShareState::sharing, conf().currentMember());
+  board->shareFrameStarted = true;
+  conf().shareData.rezizOdiviData->type = ZelkRezizOdiviType::annotate;
+  bool seenInside = true;
+  board->addListener([&] { seenInside = screen && screen->annotation() != nullptr; });
+  board->notifyListeners();
+  EXPECT_FALSE(seenInside);
+  EXPECT_EQ(screen->annotation(), nullptr);
+  const size_t asked = clock.pendingCount();
+  board->notifyListeners();
+  content->notifyListeners();
+  board->notifyListeners();
+  EXPECT_EQ(clock.pendingCount(), asked) << "one rebuild each";
+  clock.runUntilIdle();
+  EXPECT_NE(screen->annotation(), nullptr);
+
+  conf().shareData.rezizOdiviData->type = ZelkRezizOdiviType::rezizOdivi;
+  board->notifyListeners();
+  EXPECT_NE(screen->annotation(), nullptr);
+  EXPECT_EQ(rezizodivi->surface(), nullptr);
+  // Gone before the rebuild: nothing runs for them.
+  screen.reset();
+  rezizodivi.reset();
+  clock.runUntilIdle();
+  board->notifyListeners();
+  clock.runUntilIdle();
 }
 
 TEST_F(SharedContentTest, ClicksGoToTheCallbacksWhileNobodyDraws) {

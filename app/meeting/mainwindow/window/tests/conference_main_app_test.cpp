@@ -20,10 +20,13 @@
 #include "app/meeting/ai/conf_aigc/conf_screen_shot_btn.h"
 #include "app/meeting/ai/conf_subtitle_manager.h"
 #include "app/meeting/bars/conf_guide_popup.h"
+#include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_video_render_view.h"
 #include "app/meeting/content/conf_main_small_content.h"
 #include "app/meeting/content/conf_right_panel.h"
 #include "app/meeting/content/conf_video_list_widgets.h"
+#include "app/meeting/content/shared_content_widgets.h"
 #include "app/meeting/content/members/conf_member_entry_page.h"
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/content/zelk_conf_net_status_widget.h"
@@ -31,6 +34,7 @@
 #include "app/meeting/extras/howling_suppressing/howling_state.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/share_records.h"
 #include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
 #include "app/meeting/bars/conf_title_bar.h"
@@ -1513,6 +1517,86 @@ TEST_F(ConferenceMainAppWebTest, TheMemberPagesShareButtonOpensTheShareCard) {
   EXPECT_EQ(pages[0]["param"]["detail"]["subject"], "Weekly");
   EXPECT_EQ(pages[0]["param"]["is_anonymous"], false);
   EXPECT_EQ(pages[0]["param"]["show_anonymous_top_tips"], false);
+}
+
+// Alice annotates the screen she shares. Once the board has loaded, every
+// listener of the board hears it: the views that its start makes rebuild
+// after the round, so the page's board state is set up as well.
+TEST_F(ConferenceMainAppTest, AnAnnotationOverAnotherMembersScreenSetsUpTheBoardOnceItLoads) {
+  showAt(1280, 800);
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "share_screen"}});
+  clock.runUntilIdle();
+  // Her share video renders.
+  service().teklVideoFrameStart(std::make_shared<ZelkVideoRenderView>(
+      CommSdkTextureWidget{}, 1, ZelkVideoRenderType::share));
+  clock.runUntilIdle();
+  auto board = page->read<ConfRezizOdiviStateChangeNotifier>();
+  ASSERT_TRUE(board);
+  ASSERT_TRUE(board->shareFrameStarted);
+  // The board plugin answers every call.
+  for (const char* method :
+       {"attachTransport", "attachWindow", "command", "setPermission", "toggleGraphRecognizer",
+        "getCurrentPage", "getPages", "onResize", "deactivating", "drawing", "selecting",
+        "destroyRezizodivi"})
+    host.rtcOverrides[method] = Value(int64_t{0});
+  host.rtcOverrides["createRezizodivi"] = Value(int64_t{77});
+  const std::string id = "770001@10002@1767225600000";
+  world.reportStatus(
+      kMeetingCid, kAlice,
+      {{"self_action", "start_rezizodivi"},
+       {"share_data", QByteArray::fromStdString(id + "|annotation|" + std::to_string(kAlice) +
+                                                "|1767225600000|1,0,1")
+                          .toBase64()
+                          .toStdString()}});
+  clock.runUntilIdle();
+  // The media engine announces the board.
+  Json info{{"rezizodiviId", id}, {"error_code", 0}, {"error_desc", ""},
+            {"sponsorUserName", std::to_string(kAlice)}};
+  for (const char* key : {"localUserName", "confUserId"}) info[key] = std::to_string(kSelf);
+  info["roomId"] = info["confId"] = std::to_string(kMeetingCid);
+  info["devType"] = "1";
+  const channels::MethodChannel engineSide(&toApp, devhost::kRtcEngineChannel);
+  engineSide.invokeMethod(
+      "onRezizodiviEventCb",
+      channels::EncodableMap{
+          {"callIndex", ZelkTeklSdkWrapper::instance().callindexWithCid(kMeetingCid)},
+          {"isStart", true},
+          {"ccInfo", info.dump()}});
+  clock.runUntilIdle();
+  ASSERT_EQ(board->rezizOdiviType(), ZelkRezizOdiviType::annotate);
+  ASSERT_FALSE(board->allowRecognize);
+  host.rtcCalls.clear();
+  uncaught.clear();
+
+  // The board reports its content.
+  const auto loaded = channels::StandardMethodCodec().encodeMethodCall({"onContentLoaded", Value()});
+  toApp.send(devhost::kRezizOdiviChannel, loaded.data(), loaded.size());
+  clock.runUntilIdle();
+  EXPECT_EQ(uncaught, std::vector<std::string>{});
+  // The page's board state heard the start: recognition read (on by
+  // default) and passed on, the user's name and the permissions sent.
+  EXPECT_TRUE(board->allowRecognize);
+  ASSERT_TRUE(board->rezizodiviData());
+  EXPECT_TRUE(board->rezizodiviData()->recognize);
+  const auto called = [&](const std::string& method) {
+    return std::any_of(host.rtcCalls.begin(), host.rtcCalls.end(), [&](const std::string& c) {
+      return c.rfind(method + " ", 0) == 0 || c == method;
+    });
+  };
+  EXPECT_TRUE(called("toggleGraphRecognizer"));
+  EXPECT_TRUE(called("setPermission"));
+  EXPECT_TRUE(called("command"));
+  EXPECT_TRUE(ZelkRezizOdiviWrapper::instance().isOngoning());
+  // The annotation lies over the share picture, made after the round.
+  bool annotating = false;
+  for (QWidget* child : page->findChildren<QWidget*>())
+    if (auto* view = dynamic_cast<ZelkScreenShareContentWidget*>(child))
+      annotating = annotating || view->annotation();
+  EXPECT_TRUE(annotating);
+  run(ZelkRezizOdiviWrapper::instance().closeRezizOdivi());
+  clock.runUntilIdle();
 }
 
 }  // namespace

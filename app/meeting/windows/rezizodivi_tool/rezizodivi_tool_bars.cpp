@@ -16,6 +16,7 @@
 #include "app/meeting/extras/menu/color_item.h"
 #include "app/shell/controls/adapt.h"
 #include "app/shell/controls/pointer_region.h"
+#include "app/shell/controls/tap_slop.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "platform/engine/scheduler.h"
@@ -81,14 +82,18 @@ class BottomItemView : public QWidget {
     hovered_ = false;
     update();
   }
+  // The pressed look follows the button; the click is a tap, which a press
+  // moved too far from where it went down no longer is.
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton || disabled()) return;
     pressed_ = true;
+    tap_.press(e->globalPosition());
     update();
   }
+  void mouseMoveEvent(QMouseEvent* e) override { tap_.move(e->globalPosition()); }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton || disabled()) return;
-    const bool click = pressed_ && rect().contains(e->position().toPoint());
+    const bool click = tap_.release(e->globalPosition()) == TapSlop::Release::tap;
     pressed_ = false;
     update();
     if (click && item_.onClick) item_.onClick(item_.item);
@@ -111,6 +116,7 @@ class BottomItemView : public QWidget {
   RezizOdiviBottomItem item_;
   bool hovered_ = false;
   bool pressed_ = false;
+  TapSlop tap_;
 };
 
 // The drag handle: the host moves the window with the pointer.
@@ -145,8 +151,13 @@ class CloseButton : public QWidget {
   }
 
  protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) tap_.press(e->globalPosition());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override { tap_.move(e->globalPosition()); }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
+    if (e->button() != Qt::LeftButton) return;
+    if (tap_.release(e->globalPosition()) == TapSlop::Release::tap && onClick_) onClick_();
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -155,6 +166,7 @@ class CloseButton : public QWidget {
 
  private:
   std::function<void()> onClick_;
+  TapSlop tap_;
 };
 
 // One physical pixel wide: 1 over the window's adaptation scale.
@@ -467,15 +479,20 @@ int RezizOdiviPropertyBar::indexAt(QPointF at) const {
 }
 
 void RezizOdiviPropertyBar::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) pressed_ = indexAt(e->position());
+  if (e->button() != Qt::LeftButton) return;
+  pressed_ = indexAt(e->position());
+  if (pressed_ >= 0) tap_.press(e->globalPosition());
 }
 
-// A click is the primary button going down and up on the same choice.
+void RezizOdiviPropertyBar::mouseMoveEvent(QMouseEvent* e) { tap_.move(e->globalPosition()); }
+
+// A choice is tapped by a press on it that stays near where it went down,
+// wherever it is let go.
 void RezizOdiviPropertyBar::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const int down = pressed_;
   pressed_ = -1;
-  if (down >= 0 && indexAt(e->position()) == down) choose(down);
+  if (tap_.release(e->globalPosition()) == TapSlop::Release::tap && down >= 0) choose(down);
 }
 
 void RezizOdiviPropertyBar::paintEvent(QPaintEvent*) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_state_change_notifier.h"
+#include "app/shell/controls/tap_slop.h"
 
 class QPainter;
 class QRectF;
@@ -101,6 +102,7 @@ class RezizOdiviPropertyBar : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
@@ -113,6 +115,7 @@ class RezizOdiviPropertyBar : public QWidget {
   int64_t current_;
   // The choice the primary button went down on, -1 for none.
   int pressed_ = -1;
+  TapSlop tap_;
 };
 
 // The property bars by their own names.

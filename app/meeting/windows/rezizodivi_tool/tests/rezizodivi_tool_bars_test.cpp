@@ -16,6 +16,7 @@
 #include "app/meeting/state/tests/engine_state_fixture.h"
 #include "app/shell/controls/adapt.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/engine/window_input.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST_F(RezizOdiviToolBarsTest, ThePropertyBarsStartFromTheMenusArgumentsAndSendT
   colors.show();
   const QPoint blue = colors.itemBox(7).center().toPoint();
   const QPoint grey = colors.itemBox(1).center().toPoint();
-  // A click is the primary button going down and up on the same choice.
+  // A press let go on another choice, far from where it went down, is no click.
   QTest::mousePress(&colors, Qt::LeftButton, {}, grey);
   QTest::mouseRelease(&colors, Qt::LeftButton, {}, blue);
   QTest::mouseClick(&colors, Qt::RightButton, {}, blue);
@@ -287,6 +288,135 @@ TEST_F(RezizOdiviToolBarsTest, TheLineIconsKeepTheirOwnShape) {
   // The 5 of space around the icon still takes the click.
   QTest::mouseClick(&lines, Qt::LeftButton, {}, QPoint(first - 4, y));
   EXPECT_EQ(lines.current(), 4);
+}
+
+// The bar's items and close button as the user's pointer reaches the tool
+// bar's window: a press is a tap while it stays within 18 of where it went
+// down, wherever it is let go; one dragged further off is none, even back
+// on the control.
+TEST_F(RezizOdiviToolBarsTest, AnItemIsTappedByAPressThatStaysNearWhereItWentDown) {
+  RezizOdiviSelectBar bar;
+  bar.resize(900, 66);
+  bar.show();
+  clock.runUntilIdle();
+  ASSERT_NE(bar.state(), nullptr);
+  // The row is rebuilt after each tap: find the item anew.
+  const auto item = [&bar](const char* name) -> QWidget& {
+    for (auto* view : bar.findChildren<QWidget*>("RezizOdiviBottomItem"))
+      if (view->property("rezizodiviItem").toString() == name) return *view;
+    throw std::logic_error(std::string("no item ") + name);
+  };
+  const auto exits = [this] {
+    int n = 0;
+    for (const auto& m : host.sentMessages("local_report"))
+      if (Json::parse(Json::parse(*m.params).at("data").get<std::string>()).at("rep_id") == "20003.13.11") ++n;
+    return n;
+  };
+  window_events::Pointer pointer(bar);
+
+  pointer.click(item("select"));
+  clock.runUntilIdle();
+  EXPECT_EQ(bar.state()->selectItemType, Item::select);
+
+  // Dragged past each end of the eraser and back onto it: no tap.
+  for (const double dx : {-40.0, 40.0}) {
+    QWidget& eraser = item("eraser");
+    const QPointF middle = window_events::middleOf(eraser);
+    const QPointF off(dx < 0 ? dx : eraser.width() + dx, middle.y());
+    pointer.move(eraser, middle);
+    pointer.press(eraser, middle);
+    pointer.dragTo(eraser, middle, off);
+    pointer.dragTo(eraser, off, middle);
+    pointer.release(eraser, middle);
+    clock.runUntilIdle();
+    EXPECT_EQ(bar.state()->selectItemType, Item::select) << dx;
+  }
+
+  // Down 4 inside the mouse's right edge, up 10 past it, over the next
+  // item: a tap of the mouse.
+  {
+    QWidget& mouse = item("mouse");
+    const QPointF down(mouse.width() - 4, mouse.height() / 2.0);
+    const QPointF up(mouse.width() + 10, down.y());
+    pointer.move(mouse, down);
+    pointer.press(mouse, down);
+    pointer.move(mouse, up);
+    pointer.release(mouse, up);
+    clock.runUntilIdle();
+    EXPECT_EQ(bar.state()->selectItemType, Item::mouse);
+  }
+
+  // The close button: a press on the bar let go on it, or one dragged far
+  // off and back, closes nothing; one let go 10 past its edge closes.
+  QWidget* close = bar.findChild<QWidget*>("RezizOdiviCloseButton");
+  ASSERT_NE(close, nullptr);
+  const QPointF middle = window_events::middleOf(*close);
+  pointer.move(bar, {4, 4});
+  pointer.press(bar, {4, 4});
+  pointer.move(*close, middle);
+  pointer.release(*close, middle);
+  pointer.move(*close, middle);
+  pointer.press(*close, middle);
+  pointer.dragTo(*close, middle, middle - QPointF(60, 0));
+  pointer.dragTo(*close, middle - QPointF(60, 0), middle);
+  pointer.release(*close, middle);
+  clock.runUntilIdle();
+  EXPECT_EQ(exits(), 0);
+  const QPointF down(close->width() - 3, middle.y());
+  pointer.move(*close, down);
+  pointer.press(*close, down);
+  pointer.move(*close, down + QPointF(13, 0));
+  pointer.release(*close, down + QPointF(13, 0));
+  clock.runUntilIdle();
+  EXPECT_EQ(exits(), 1);
+}
+
+// A property bar's choices as the pointer reaches the menu window: a press
+// on a choice let go 10 past its edge chooses it; one dragged far off and
+// back chooses nothing; a plain click chooses once.
+TEST_F(RezizOdiviToolBarsTest, APropertyChoiceIsTappedByAPressThatStaysNearWhereItWentDown) {
+  struct Case {
+    Bar::Kind kind;
+    const char* name;
+    int index;
+    int64_t chosen;  // the value the tap of `index` keeps
+  };
+  for (const Case& c : {Case{Bar::Kind::colors, "colors", 3, 0xFFFFBC0FLL},
+                        Case{Bar::Kind::lines, "lines", 3, 3}, Case{Bar::Kind::graph, "graph", 3, 3},
+                        Case{Bar::Kind::fill, "fill", 2, 2}, Case{Bar::Kind::text, "text", 3, 3}}) {
+    QWidget menu;
+    auto* bar = new Bar(c.kind, Json::object(), &menu);
+    bar->move(12, 12);
+    menu.resize(bar->width() + 24, bar->height() + 24);
+    menu.show();
+    window_events::Pointer pointer(*bar);
+    const QRectF box = bar->itemBox(c.index);
+    const QPointF down(box.right() - 3, box.center().y());
+    const QPointF up(box.right() + 10, box.center().y());
+    pointer.move(*bar, down);
+    pointer.press(*bar, down);
+    pointer.move(*bar, up);
+    pointer.release(*bar, up);
+    EXPECT_EQ(bar->current(), c.chosen) << c.name;
+    EXPECT_EQ(sentToParent().size(), 1u) << c.name;
+    host.clearSent();
+
+    const QPointF first = bar->itemBox(0).center();
+    const QPointF off = first + QPointF(0, 60);
+    pointer.move(*bar, first);
+    pointer.press(*bar, first);
+    pointer.dragTo(*bar, first, off);
+    pointer.dragTo(*bar, off, first);
+    pointer.release(*bar, first);
+    EXPECT_EQ(bar->current(), c.chosen) << c.name;
+    EXPECT_TRUE(sentToParent().empty()) << c.name;
+
+    // A plain click on the first choice is one tap.
+    pointer.click(*bar, bar->itemBox(0).center());
+    EXPECT_EQ(bar->current(), c.kind == Bar::Kind::colors ? 0xFF1A1C1FLL : 0) << c.name;
+    EXPECT_EQ(sentToParent().size(), 1u) << c.name;
+    host.clearSent();
+  }
 }
 
 }  // namespace

@@ -50,15 +50,25 @@ void CustomCheckbox::paintEvent(QPaintEvent*) {
 // Taps are the primary button's.
 void CustomCheckbox::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  tap_.press(event->globalPosition());
   pressed_ = true;
   update();
+}
+
+void CustomCheckbox::mouseMoveEvent(QMouseEvent* event) {
+  // Dragged past the slop: no tap any more, and no pressed look.
+  if (tap_.move(event->globalPosition())) {
+    pressed_ = false;
+    update();
+  }
 }
 
 void CustomCheckbox::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   pressed_ = false;
   update();
-  if (rect().contains(event->position().toPoint()) && onChanged_) onChanged_(!value_);
+  if (tap_.release(event->globalPosition()) == TapSlop::Release::tap && onChanged_)
+    onChanged_(!value_);
 }
 
 void CustomCheckbox::keyPressEvent(QKeyEvent* event) {
@@ -108,9 +118,12 @@ void CustomComboxWidget::paintEvent(QPaintEvent*) {
 }
 
 void CustomComboxWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
+  if (event->button() != Qt::LeftButton) return;
+  if (tap_.release(event->globalPosition()) == TapSlop::Release::tap && onTap_)
     onTap_(rectInWindow());
 }
+
+void CustomComboxWidget::mouseMoveEvent(QMouseEvent* event) { tap_.move(event->globalPosition()); }
 
 SettingText::SettingText(QString text, int pixelSize, QColor colour, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), pixelSize_(pixelSize), colour_(colour) {
@@ -188,4 +201,7 @@ void WatermarkSettingDetailPage::paintEvent(QPaintEvent*) {
   paintAsset(p, "images/meeting/conf_setting/conf_setting_watermark_bg.svg", picture);
 }
 
-void CustomComboxWidget::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void CustomComboxWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) tap_.press(event->globalPosition());
+  event->accept();
+}

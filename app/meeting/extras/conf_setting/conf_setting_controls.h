@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/shell/controls/tap_slop.h"
+
 class ConfSettingViewModel;
 
 class CustomCheckbox : public QWidget {
@@ -22,7 +24,9 @@ class CustomCheckbox : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // A tap is a press that stays within the slop of where it went down.
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   // Focused by Tab, Space or Enter toggles it, as a click does.
   void keyPressEvent(QKeyEvent* event) override;
@@ -32,6 +36,7 @@ class CustomCheckbox : public QWidget {
  private:
   bool value_;
   bool pressed_ = false;
+  TapSlop tap_;
   std::function<void(bool)> onChanged_;
 };
 
@@ -47,11 +52,13 @@ class CustomComboxWidget : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   std::function<void(QRectF)> onTap_;
+  TapSlop tap_;
   QWidget* content_;
 };
 

@@ -681,6 +681,71 @@ TEST_F(AudioPageTest, TheCheckBoxFillsWithItsStatesColourInsideABlackSide) {
   EXPECT_EQ(ticked.pixel(mid, 0), 0xFF000000u);
 }
 
+// The watermark box and the device box take a tap as the toolkit does: a
+// press that stays within the slop of where it went down, wherever it is
+// let go; a press dragged off and back, or begun elsewhere, is none.
+TEST_F(SettingPageTest, TheWatermarkAndDeviceBoxesTakeATapThatStaysNear) {
+  sync({0, 1, 2, 3}, 0, true);
+  window_events::Pointer pointer(*page);
+  pointer.click(*page->tabBar(), QPointF(page->tabBar()->itemRect(2).center()));
+  clock.runUntilIdle();
+  auto* tab = shown<WatermarkSettingDetailPage>();
+  ASSERT_NE(tab, nullptr);
+  const CustomCheckbox& box = *tab->checkbox();
+  const QPointF mid(box.width() / 2.0, box.height() / 2.0);
+  const auto asked = [&] { return synced("set_share_water_mark").size(); };
+
+  struct Case {
+    const char* name;
+    QPointF down, up;
+    bool dragOff;
+    size_t taps;
+  };
+  const Case cases[] = {
+      {"a click", mid, mid, false, 1},
+      {"let go 10 beside the box", mid, mid + QPointF(box.width() / 2.0 + 10, 0), false, 1},
+      {"dragged 40 off and back", mid, mid, true, 0},
+      {"begun 60 away, let go on the box", mid + QPointF(60, 0), mid, false, 0},
+  };
+  for (const Case& c : cases) {
+    const size_t before = asked();
+    pointer.move(box, c.down);
+    pointer.press(box, c.down);
+    if (c.dragOff) {
+      pointer.dragTo(box, c.down, c.down + QPointF(40, 0));
+      pointer.dragTo(box, c.down + QPointF(40, 0), c.down);
+    }
+    pointer.dragTo(box, c.down, c.up);
+    pointer.release(box, c.up);
+    clock.runUntilIdle();
+    EXPECT_EQ(asked() - before, c.taps) << c.name;
+  }
+
+  QWidget window;
+  window.resize(400, 100);
+  std::vector<QRectF> taps;
+  auto* combo = new CustomComboxWidget(318, [&](QRectF r) { taps.push_back(r); }, nullptr, &window);
+  combo->move(20, 30);
+  window.show();
+  window_events::Pointer onCombo(window);
+  const QPointF arrow(318 - 8 - 9, 18);
+  for (const Case& c : cases) {
+    const size_t before = taps.size();
+    const QPointF down = c.down == mid ? arrow : arrow + QPointF(-60, 40);
+    const QPointF up = c.up == mid ? arrow : arrow + QPointF(0, 18);
+    onCombo.move(*combo, down);
+    onCombo.press(*combo, down);
+    if (c.dragOff) {
+      onCombo.dragTo(*combo, down, down + QPointF(-40, 0));
+      onCombo.dragTo(*combo, down + QPointF(-40, 0), down);
+    }
+    onCombo.dragTo(*combo, down, up);
+    onCombo.release(*combo, up);
+    EXPECT_EQ(taps.size() - before, c.taps) << "combo: " << c.name;
+  }
+  EXPECT_EQ(taps.front(), QRectF(20, 30, 318, 36));
+}
+
 // The combo box reports its own rectangle in the window wherever it sits,
 // also after the window changed, from a tap on the box or on the arrow.
 TEST_F(AudioPageTest, TheComboBoxReportsItsRectangleInTheWindow) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/meeting/service/zelk_meeting_video_widget.h"
 #include "app/meeting/windows/settings/conf_setting_view_model.h"
@@ -135,14 +136,18 @@ void ArSettingTabBar::paintEvent(QPaintEvent*) {
   p.fillRect(0, height() - 1, width(), 1, kLine);
 }
 
+// A tap is a left press that stays near; it selects the entry it went down
+// on, wherever the release lands.
 void ArSettingTabBar::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
-  for (int i = 0; i < static_cast<int>(model_->tabItems.size()); ++i) {
-    if (entryRect(i).contains(at)) {
-      model_->changeSelectTab(model_->tabItems[static_cast<size_t>(i)]);
-      return;
-    }
-  }
+  if (event->button() != Qt::LeftButton) return;
+  const int entry = std::exchange(pressedEntry_, -1);
+  if (tap_.release(event->globalPosition()) != TapSlop::Release::tap) return;
+  if (entry >= 0 && entry < static_cast<int>(model_->tabItems.size()))
+    model_->changeSelectTab(model_->tabItems[static_cast<size_t>(entry)]);
+}
+
+void ArSettingTabBar::mouseMoveEvent(QMouseEvent* event) {
+  if (tap_.move(event->globalPosition())) pressedEntry_ = -1;
 }
 
 QWidget* ArSettingPageFrame::_buildSettingTabBar(std::shared_ptr<ZelkArSettingViewModel> model,
@@ -155,4 +160,12 @@ QWidget* ArSettingPageFrame::_buildVideoRender(std::shared_ptr<ZelkArSettingView
   return new RoundedPreview(std::move(model), parent);
 }
 
-void ArSettingTabBar::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void ArSettingTabBar::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (event->button() != Qt::LeftButton) return;
+  pressedEntry_ = -1;
+  const QPoint at = event->position().toPoint();
+  for (int i = 0; i < static_cast<int>(model_->tabItems.size()); ++i)
+    if (entryRect(i).contains(at)) pressedEntry_ = i;
+  tap_.press(event->globalPosition());
+}

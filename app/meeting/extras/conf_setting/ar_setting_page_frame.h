@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/meeting/extras/conf_setting/zelk_ar_setting_view_model.h"
+#include "app/shell/controls/tap_slop.h"
 
 class ArSettingTabBar : public QWidget {
  public:
@@ -19,12 +20,16 @@ class ArSettingTabBar : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   bool isEnglish() const;
   std::shared_ptr<ZelkArSettingViewModel> model_;
+  // The entry the held left press went down on, -1 for none.
+  int pressedEntry_ = -1;
+  TapSlop tap_;
   uint64_t listener_ = 0;
 };
 

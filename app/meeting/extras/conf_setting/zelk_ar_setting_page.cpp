@@ -166,11 +166,12 @@ void ZelkArBgTile::paintEvent(QPaintEvent*) {
   p.strokePath(outline, QPen(border, 2));
 }
 
+// A tap is a left press that stays near, wherever its release lands; a
+// press that went down on the shown delete icon deletes instead.
 void ZelkArBgTile::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
-  if (!rect().contains(at)) return;
-  if (tile_->bgKind == ZelkArBgKind::ownPicture && tile_->isShowDelete &&
-      deleteIconRect().contains(at)) {
+  if (event->button() != Qt::LeftButton) return;
+  if (tap_.release(event->globalPosition()) != TapSlop::Release::tap) return;
+  if (pressedOnDelete_) {
     engine::detach(model_->deletePic(tile_));
     return;
   }
@@ -447,4 +448,15 @@ void ZelkArSettingPage::showEvent(QShowEvent*) {
 
 void ZelkArSettingPage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), kPage); }
 
-void ZelkArBgTile::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void ZelkArBgTile::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (event->button() != Qt::LeftButton) return;
+  pressedOnDelete_ = tile_->bgKind == ZelkArBgKind::ownPicture && tile_->isShowDelete &&
+                     deleteIconRect().contains(event->position().toPoint());
+  tap_.press(event->globalPosition());
+}
+
+void ZelkArBgTile::mouseMoveEvent(QMouseEvent* event) {
+  tap_.move(event->globalPosition());
+  QWidget::mouseMoveEvent(event);
+}

@@ -9,6 +9,7 @@
 
 #include "app/meeting/extras/conf_setting/zelk_ar_setting_view_model.h"
 #include "app/shell/controls/animation_controller.h"
+#include "app/shell/controls/tap_slop.h"
 
 class ConfSettingViewModel;
 class CustomCheckbox;
@@ -28,6 +29,7 @@ class ZelkArBgTile : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
@@ -38,6 +40,8 @@ class ZelkArBgTile : public QWidget {
   std::shared_ptr<ZelkArSettingViewModel> model_;
   std::function<void(int)> onNewBadgeTapped_;
   std::function<bool(int)> showsNewBadge_;
+  TapSlop tap_;
+  bool pressedOnDelete_ = false;
 };
 
 class ZelkArSettingPage : public QWidget {

@@ -1046,4 +1046,81 @@ TEST_F(ArPageControlsTest, OnlyAnOwnPictureUnderThePointerOffersItsDeleteIcon) {
   EXPECT_EQ(tileOf(page, ZelkArBgKind::ownPicture), nullptr);
 }
 
+// Tabs and tiles take a left press that stays near, on the entry or tile
+// it went down on, whatever lies under the release.
+TEST_F(ArPageControlsTest, TabsAndTilesTakeALeftPressThatStaysNearThroughTheWindow) {
+  ZelkArSettingPage page(ar, model);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  clock.runUntilIdle();
+  ArSettingTabBar* bar = nullptr;
+  for (QWidget* w : page.findChildren<QWidget*>())
+    if (auto* b = dynamic_cast<ArSettingTabBar*>(w)) bar = b;
+  ASSERT_NE(bar, nullptr);
+  window_events::Pointer pointer(page);
+  const auto entry = [&](int i, QPointF offset = {}) {
+    return QPointF(bar->entryRect(i).center()) + offset;
+  };
+  ASSERT_EQ(ar->currentTab.index, 0);
+  pointer.move(*bar, entry(0));
+  pointer.press(*bar, entry(0));
+  pointer.move(*bar, entry(1));
+  pointer.release(*bar, entry(1));
+  pointer.click(*bar, entry(1), Qt::RightButton);
+  pointer.move(*bar, entry(1));
+  pointer.press(*bar, entry(1));
+  pointer.dragTo(*bar, entry(1), entry(1, {0, -40}));
+  pointer.dragTo(*bar, entry(1, {0, -40}), entry(1));
+  pointer.release(*bar, entry(1));
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentTab.index, 0) << "let go on another entry, the right button, a drag";
+  pointer.click(*bar, entry(1));
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentTab.index, 1);
+  // Down at the foot of the first entry, up 8 lower, under the bar.
+  const QPointF foot(bar->entryRect(0).center().x(), bar->height() - 2);
+  pointer.move(*bar, foot);
+  pointer.press(*bar, foot);
+  pointer.move(*bar, foot + QPointF(0, 8));
+  pointer.release(*bar, foot + QPointF(0, 8));
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentTab.index, 0) << "the entry the press went down on";
+
+  clock.runUntilIdle();
+  // The grid is built again on every notify: each step finds its tile anew.
+  const auto none = [&] { return tileOf(page, ZelkArBgKind::none); };
+  const auto blur = [&] { return tileOf(page, ZelkArBgKind::blur); };
+  ASSERT_TRUE(none() && blur());
+  ASSERT_EQ(ar->currentBgItem, nullptr);
+  const QPointF middle(40, 30);
+  pointer.click(*blur(), middle, Qt::RightButton);
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentBgItem, nullptr) << "the right button";
+  pointer.move(*none(), middle);
+  pointer.press(*none(), middle);
+  pointer.dragTo(*none(), middle, middle + QPointF(0, 40));
+  pointer.dragTo(*none(), middle + QPointF(0, 40), middle);
+  pointer.release(*none(), middle);
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentBgItem, nullptr) << "dragged away and back";
+  pointer.move(*none(), middle);
+  pointer.press(*none(), middle);
+  pointer.move(*blur(), middle);
+  pointer.release(*blur(), middle);
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentBgItem, nullptr) << "let go on another tile";
+  pointer.click(*blur(), middle);
+  clock.runUntilIdle();
+  ASSERT_NE(ar->currentBgItem, nullptr);
+  EXPECT_EQ(ar->currentBgItem->bgKind, ZelkArBgKind::blur);
+  const QPointF edge(40, none()->height() - 2);
+  pointer.move(*none(), edge);
+  pointer.press(*none(), edge);
+  pointer.move(*none(), edge + QPointF(0, 8));
+  pointer.release(*none(), edge + QPointF(0, 8));
+  clock.runUntilIdle();
+  ASSERT_NE(ar->currentBgItem, nullptr);
+  EXPECT_EQ(ar->currentBgItem->bgKind, ZelkArBgKind::none) << "up just below the tile";
+}
+
 }  // namespace

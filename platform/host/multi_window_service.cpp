@@ -569,14 +569,9 @@ EncodableValue MultiWindowService::doWindowAction(EngineId caller, const Encodab
                       number(actionArgs, "width"), number(actionArgs, "height")};
     if (frame.width < 0 || frame.height < 0) throw badArgs("width and height must not be negative");
     const EncodableValue* absolute = entry(actionArgs, "absolute");
+    // The frame is in screen points either way: the callers give screen
+    // frames with and without it.
     if (absolute && !absolute->is<bool>()) throw badArgs("absolute must be true or false");
-    if (!(absolute && absolute->as<bool>()) && w.id != caller) {
-      const HostWindow* origin = find(caller);
-      if (origin) {
-        frame.left += origin->frame.left;
-        frame.top += origin->frame.top;
-      }
-    }
     w.frame = frame;
   } else {
     throw HostMethodError("unknown_action", "no window action '" + action + "'");

@@ -181,9 +181,7 @@ QCoro::Task<void> ConfChatManager::show(QRectF referRect, bool forceIndependent,
       co_await forceWindwoToCenterInScreen(centred, isSharingScreen);
     } else {
       selectChatButton(true);
-      // The popup's frame is in screen coordinates, as the host takes an
-      // absolute one (a relative one is moved by the main window's origin).
-      co_await window.setFrame(popupFrame(view, referRect), true);
+      co_await window.setFrame(popupFrame(view, referRect), false);
       engine::detach(window.show());
       canShowOnClick_ = false;
     }

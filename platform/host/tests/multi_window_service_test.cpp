@@ -169,7 +169,7 @@ TEST_F(MultiWindowServiceTest, WindowActionsAreRecordedAndChangeTheWindow) {
        kid,
        "setFrame",
        {{"left", 10.0}, {"top", 20.0}, {"width", 300.0}, {"height", 40.0}, {"absolute", false}},
-       {main.left + 10, main.top + 20, 300, 40},
+       {10, 20, 300, 40},
        true},
       {parent,
        kid,

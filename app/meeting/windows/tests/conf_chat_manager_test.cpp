@@ -138,7 +138,7 @@ TEST_F(ConfChatManagerTest, AClickRightAfterThePopupHidItselfClosesItOnce) {
   EXPECT_EQ(
       windowTraffic(),
       (std::vector<std::string>{
-          R"(7 setFrame {"left":548.0,"top":334.0,"width":344.0,"height":416.0,"absolute":true})",
+          R"(7 setFrame {"left":548.0,"top":334.0,"width":344.0,"height":416.0,"absolute":false})",
           "7 show"}));
   EXPECT_TRUE(manager().windowShown());
   // Later than 700 ms after hiding, a click opens it straight away.

@@ -1123,4 +1123,72 @@ TEST_F(ArPageControlsTest, TabsAndTilesTakeALeftPressThatStaysNearThroughTheWind
   EXPECT_EQ(ar->currentBgItem->bgKind, ZelkArBgKind::none) << "up just below the tile";
 }
 
+// The slider and an own picture under the user's pointer, through the
+// window: a drag past both ends is held in range, the wheel changes
+// nothing, and the delete icon comes with the pointer.
+TEST_F(ArPageControlsTest, TheSliderAndAnOwnPictureFollowThePointerThroughTheWindow) {
+  // Without the default pictures the own one stands in the first row.
+  ar->arBgLocalPath.clear();
+  run(ar->init(""));
+  pickNext(picture("mine.png", 100, 100));
+  run(ar->changeSelectBgItem(ar->bgItems.back(), nullptr));
+  clock.runUntilIdle();
+  run(ar->changeArSkinOpen(true));
+  clock.runUntilIdle();
+  ZelkArSettingPage page(ar, model);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  clock.runUntilIdle();
+  window_events::Pointer pointer(page);
+
+  ar->changeSelectTabEx(true);
+  clock.runUntilIdle();
+  CustomSliderState* slider = page.slider()->state();
+  ASSERT_TRUE(slider->isVisible());
+  const QPointF middle(slider->width() / 2.0, slider->height() / 2.0);
+  pointer.move(*slider, middle);
+  EXPECT_TRUE(model->pointerOnSlider);
+  pointer.wheel(*slider, middle, {0, 120});
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentArTypeItem->value, 30) << "the wheel";
+  pointer.press(*slider, middle);
+  pointer.dragTo(*slider, middle, {-60, middle.y()});
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentArTypeItem->value, 0) << "past the left end";
+  pointer.dragTo(*slider, {-60, middle.y()}, {slider->width() + 60.0, middle.y()});
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentArTypeItem->value, 100) << "past the right end";
+  pointer.dragTo(*slider, {slider->width() + 60.0, middle.y()}, middle);
+  pointer.release(*slider, middle);
+  clock.runUntilIdle();
+  EXPECT_NEAR(ar->currentArTypeItem->value, 50, 1) << "and back";
+  EXPECT_EQ(ar->beautyProgress[ar->currentArTypeItem->progressKey()],
+            ar->currentArTypeItem->value)
+      << "stored on release";
+  pointer.move(page, {240, 20});
+  EXPECT_FALSE(model->pointerOnSlider);
+
+  ar->changeSelectTabEx(false);
+  clock.runUntilIdle();
+  const auto mine = [&] { return tileOf(page, ZelkArBgKind::ownPicture); };
+  ASSERT_NE(mine(), nullptr);
+  ASSERT_TRUE(mine()->isVisible());
+  pointer.move(*mine(), {40, 30});
+  EXPECT_TRUE(mine()->tile()->isShowDelete);
+  pointer.move(page, {240, 20});
+  EXPECT_FALSE(mine()->tile()->isShowDelete);
+  pointer.move(*mine(), {40, 30});
+  const QPointF icon = QPointF(mine()->deleteIconRect().center());
+  pointer.move(*mine(), icon);
+  pointer.press(*mine(), icon);
+  pointer.move(page, {240, 20});
+  pointer.release(page, {240, 20});
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->selectCount(), 1) << "pressed on the icon, let go far away";
+  pointer.click(*mine(), icon);
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->selectCount(), 0);
+  EXPECT_EQ(mine(), nullptr);
+}
+
 }  // namespace

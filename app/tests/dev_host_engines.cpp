@@ -12,6 +12,7 @@
 #include "platform/host/meeting_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/multi_window_service.h"
+#include "platform/host/output_volume_events.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
 #include "platform/host/tool_bar_events.h"
@@ -54,6 +55,7 @@ void DevHostEnginesTest::SetUp() {
       done({}, std::nullopt);
     });
     session_ = std::make_unique<SessionEvents>(*api_);
+    outputVolume_ = std::make_unique<OutputVolumeEvents>(*host_, *api_);
     rtc_ = std::make_unique<RtcStandinHost>(*host_);
   }
   if (pieces_.toolBar) toolBar_ = std::make_unique<ToolBarEvents>(*api_, false);
@@ -73,6 +75,7 @@ void DevHostEnginesTest::TearDown() {
   windows_.reset();
   toolBar_.reset();
   rtc_.reset();
+  outputVolume_.reset();
   session_.reset();
   api_.reset();
   host_.reset();

@@ -2,9 +2,10 @@
 // The dev host with real App engines behind it, set up as the host program
 // sets itself up, for the end-to-end tests here. In the order of the
 // program's start-up: the host-API service with the configuration and report
-// events; the meeting's events, the session's embedded services and the RTC
-// stand-in; the tool bar; the window events; the meeting windows' commands;
-// the main meeting engine; the multi-window service. `HostPieces` names the
+// events; the meeting's events, the session's embedded services, the
+// computer's output volume and the RTC stand-in; the tool bar; the window
+// events; the meeting windows' commands; the main meeting engine; the
+// multi-window service. `HostPieces` names the
 // ones a test leaves out or adds. Every engine's window draws offscreen.
 //
 // A test's own handlers and observers go in after these, in its SetUp: a
@@ -31,6 +32,7 @@ class HostApiService;
 class MainMeetingEngine;
 class MeetingWindowCommands;
 class MultiWindowService;
+class OutputVolumeEvents;
 class RtcStandinHost;
 class SessionEvents;
 class ToolBarEvents;
@@ -40,7 +42,7 @@ namespace testing {
 
 struct HostPieces {
   // The meeting's events (with the conference states heard), the session's
-  // services, the RTC stand-in and the main meeting engine.
+  // services, the output volume, the RTC stand-in and the main meeting engine.
   bool meeting = true;
   // The tool bar's events; the screen being shared never blocks the main
   // window ("isShareScreenMsg" answers false).
@@ -86,6 +88,7 @@ class DevHostEnginesTest : public ::testing::Test {
   std::unique_ptr<DevHost> host_;
   std::unique_ptr<HostApiService> api_;
   std::unique_ptr<SessionEvents> session_;
+  std::unique_ptr<OutputVolumeEvents> outputVolume_;
   std::unique_ptr<RtcStandinHost> rtc_;
   std::unique_ptr<ToolBarEvents> toolBar_;
   std::unique_ptr<WindowEvents> windows_;

@@ -66,6 +66,7 @@
 #include "platform/host/called_reply_events.h"
 #include "platform/host/lum_share_web_view.h"
 #include "platform/host/meeting_reminder_events.h"
+#include "platform/host/output_volume_events.h"
 #include "platform/host/prepare_window_events.h"
 #include "platform/host/session_events.h"
 #include "platform/host/setting_window_events.h"
@@ -499,6 +500,9 @@ int main(int argc, char** argv) {
     }
     devhost::WindowEvents windows(host, hostApi);
     const devhost::SettingWindowEvents settingWindows(host, hostApi, windows);
+    const devhost::OutputVolumeEvents outputVolume(host, hostApi, [&settingWindows](double volume) {
+      settingWindows.speakerVolumeSet(volume);
+    });
     const devhost::MeetingReminderEvents meetingReminders(host, hostApi, windows);
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
 #ifdef VELACORD_HOST_BOARD

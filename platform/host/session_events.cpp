@@ -324,12 +324,11 @@ void SessionEvents::install() {
   api_.setEventHandler("getOutputAudioDeviceInfo", answerIn([](const std::string& lang) {
                          return deviceInUse(builtInSpeakerName(lang), "dev-speaker-0");
                        }));
-  api_.setEventHandler("getOutputVolume", answer(EncodableValue(0.5)));
-  api_.setEventHandler("getOutputMute", answer(EncodableValue(false)));
   api_.setEventHandler("is_support_beauty", answer(EncodableValue(false)));
+  // The output volume is the computer's own (OutputVolumeEvents).
   for (const char* event : {"setAudioInputDefaultDeviceId", "setAudioOutputDefaultDeviceId",
-                            "setInputVolume", "setOutputVolume", "setOutputMute",
-                            "setMicrophoneMute", "setMicrophoneUnmute", "openSystemSoundPanel"}) {
+                            "setInputVolume", "setMicrophoneMute", "setMicrophoneUnmute",
+                            "openSystemSoundPanel"}) {
     api_.setEventHandler(event, answer(EncodableValue()));
   }
 

@@ -89,11 +89,16 @@ Json SettingWindowEvents::snapshot(int tab, const std::string& lang) const {
   return sync;
 }
 
-void SettingWindowEvents::sendChange(const Json& change) {
+void SettingWindowEvents::speakerVolumeSet(double volume) const {
+  sendChange(Json{{"speaker", {{"volume", volume}}}});
+}
+
+void SettingWindowEvents::sendChange(const Json& change) const {
   sendChange([&change](const std::string&) { return change; });
 }
 
-void SettingWindowEvents::sendChange(const std::function<Json(const std::string& lang)>& change) {
+void SettingWindowEvents::sendChange(
+    const std::function<Json(const std::string& lang)>& change) const {
   for (EngineId id : host_.engines()) {
     const EngineLink* link = host_.engine(id);
     if (link && isSettingsPage(link->info().page))
@@ -159,13 +164,6 @@ SettingWindowEvents::SettingWindowEvents(DevHost& host, HostApiService& api, Win
                           return Json{
                               {"microphone", {{"device_name", builtInMicrophoneName(lang)}}}};
                         });
-                      });
-  api.setEventHandler("setOutputVolume",
-                      [this](EngineId, const Front2NAMessage& message, Completion done) {
-                        done(channels::EncodableValue(), std::nullopt);
-                        const Json params = paramsOf(message);
-                        if (params.contains("volume") && params["volume"].is_number())
-                          sendChange(Json{{"speaker", {{"volume", params["volume"]}}}});
                       });
   QObject::connect(
       &windows, &WindowEvents::pageReady, &context_, [this](qint64 engine, const QString& page) {

@@ -3,7 +3,8 @@
 // opens "/ConfSettingPage" (or brings the open one to the asked tab), the
 // window's page-ready is answered with the settings snapshot
 // ("conf_setting_sync_event"), and the device and volume changes the window
-// asks for come back as "conf_setting_change_event". The window's own
+// asks for come back as "conf_setting_change_event" (the volume through
+// `speakerVolumeSet`, which the computer's volume calls). The window's own
 // requests: "closeWindow", "mirror", and "removeItemAtPath", which removes a
 // file only inside the host's data folder.
 #include <QObject>
@@ -38,11 +39,14 @@ class SettingWindowEvents {
   // The snapshot for a window in `lang` at `tab`; writes the eleven default
   // background pictures into the data folder when they are missing.
   nlohmann::ordered_json snapshot(int tab, const std::string& lang) const;
+  // Tells each settings window the speaker volume an engine set.
+  void speakerVolumeSet(double volume) const;
 
  private:
-  void sendChange(const nlohmann::ordered_json& change);
+  void sendChange(const nlohmann::ordered_json& change) const;
   // A change each settings window gets in its own language.
-  void sendChange(const std::function<nlohmann::ordered_json(const std::string& lang)>& change);
+  void sendChange(
+      const std::function<nlohmann::ordered_json(const std::string& lang)>& change) const;
 
   DevHost& host_;
   HostApiService& api_;

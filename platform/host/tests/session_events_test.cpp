@@ -162,8 +162,6 @@ TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
        [](auto& v) { return v.template is<std::string>() && v.template as<std::string>().find("network_info") != std::string::npos; }},
       {"getAllAudioInputList", std::nullopt,
        [](auto& v) { return v.template is<EncodableList>() && !v.template as<EncodableList>().empty(); }},
-      {"getOutputVolume", std::nullopt, [](auto& v) { return v.template is<double>(); }},
-      {"getOutputMute", std::nullopt, [](auto& v) { return v.template is<bool>(); }},
       {"setInputVolume", R"({"volume":0.5})", [](auto& v) { return v.isNull(); }},
   };
   for (const auto& c : cases) {

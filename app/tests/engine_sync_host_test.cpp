@@ -17,7 +17,9 @@
 #include "platform/host/host_api_service.h"
 #include "platform/host/main_meeting_engine.h"
 #include "platform/host/scenario_values.h"
+#include "platform/host/output_volume_events.h"
 #include "platform/host/window_events.h"
+#include "platform/host/window_input.h"
 
 namespace devhost {
 namespace {
@@ -230,6 +232,42 @@ TEST_F(EngineSyncHostTest, ThePrepareWindowThatAskedIsToldAndClosedThroughItsOwn
   const auto called = heardFrom(main, "called_engine_close_page");
   ASSERT_EQ(called.size(), 1u);
   EXPECT_EQ(called[0].codes, (std::vector<int64_t>{7}));
+}
+
+
+// The prepare window's speaker toggle and volume slider under the host's
+// computer volume: each volume the window sets comes back as the system's
+// report, which the window shows, so the toggle then mutes what the slider
+// turned up.
+TEST_F(EngineSyncHostTest, ThePrepareWindowShowsTheVolumeTheHostReportsBack) {
+  const EngineId prepare = open("ConfPreparePage");
+  WindowInput input(*host_);
+  auto tap = [&](const std::string& view) {
+    std::optional<bool> done;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          if (!done) input.send(prepare, "shown " + view, [&](bool shown) { done = shown; });
+          if (done && !*done) done.reset();
+          return done.has_value();
+        },
+        20000))
+        << view << " never showed" << goneEngines();
+    std::optional<bool> tapped;
+    input.tap(prepare, view, [&](bool ok) { tapped = ok; });
+    ASSERT_TRUE(waitUntil([&] { return tapped.has_value(); })) << view;
+    EXPECT_TRUE(*tapped) << view;
+    roundTrip(prepare);
+  };
+  ASSERT_NO_FATAL_FAILURE(tap("ConfPrepareButton5"));
+  ASSERT_TRUE(waitUntil([&] { return outputVolume_->muted() && outputVolume_->volume() == 0; }))
+      << "the speaker toggle did not mute";
+  // The slider shows the muted 0; a tap in its middle turns it up to 50.
+  ASSERT_NO_FATAL_FAILURE(tap("ConfPrepareVolume"));
+  ASSERT_TRUE(waitUntil([&] { return !outputVolume_->muted() && outputVolume_->volume() == 0.5; }))
+      << "the slider did not set the volume";
+  ASSERT_NO_FATAL_FAILURE(tap("ConfPrepareButton5"));
+  EXPECT_TRUE(waitUntil([&] { return outputVolume_->muted(); }))
+      << "the window did not hear that the speaker is on again";
 }
 
 }  // namespace

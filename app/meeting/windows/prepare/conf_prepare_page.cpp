@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSlider>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
@@ -28,6 +27,9 @@
 #include "app/services/local_report.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
+#include "app/shell/controls/control_theme.h"
+#include "app/shell/controls/custom_slider.h"
+#include "app/shell/controls/render_value_indicator.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/press_watcher.h"
@@ -355,20 +357,20 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
   for (int i : {0, 1, 2, 3, 5, 6}) devices_[i]->setObjectName(QStringLiteral("ConfPrepareButton%1").arg(i));
   enter_->setObjectName(QStringLiteral("ConfPrepareEnter"));
 
-  slider_ = new QSlider(Qt::Horizontal, this);
-  slider_->setRange(0, 100);
-  slider_->setFixedSize(100, 28);
-  slider_->setAttribute(Qt::WA_Hover);
-  slider_->setStyleSheet(QStringLiteral(
-      "QSlider::groove:horizontal{height:4px;background:#3A3C42;border-radius:2px}"
-      "QSlider::sub-page:horizontal{background:#3D7EFF;border-radius:2px}"
-      "QSlider::handle:horizontal{background:#FFFFFF;width:12px;margin:-4px 0;border-radius:6px}"));
-  // A drag, a click on the track, the keys and the wheel all move it; only
-  // the value the page sets from the host's state is not the user's.
-  connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-    if (settingSlider_) return;
-    DeviceManager::instance().setOutputVolume(value / 100.0);
-  });
+  // The toolkit's slider: a press jumps to the point and a drag follows the
+  // pointer, each change asking the host for that volume; it shows the
+  // volume the host reports back.
+  ControlTheme theme = ControlTheme::of(this);
+  theme.sliderTheme.trackHeight = 4;
+  theme.sliderTheme.activeTrackColor = QColor(0x3D, 0x7E, 0xFF);
+  theme.sliderTheme.inactiveTrackColor = QColor(0x3A, 0x3C, 0x42);
+  theme.sliderTheme.thumbColor = QColor(Qt::white);
+  theme.sliderTheme.showValueIndicator = ShowValueIndicator::never;
+  sliderScope_ = new QWidget(this);
+  ControlTheme::install(sliderScope_, theme);
+  slider_ = sliderConfig(0).createState(sliderScope_);
+  sliderScope_->setFixedSize(kSliderWidth, slider_->sizeHint().height());
+  slider_->setGeometry(sliderScope_->rect());
   slider_->installEventFilter(this);
 
   inputDevice_ = makeListener<void(const std::string&)>([](const std::string& name) {
@@ -599,13 +601,7 @@ void ConfPreparePage::rebuild() {
             "");
   }
   const int value = st.speakerOn ? static_cast<int>(std::lround(st.speakerVolume * 100)) : 0;
-  if (!slider_->isSliderDown()) {
-    settingSlider_ = true;
-    slider_->setValue(value);
-    settingSlider_ = false;
-  }
-  // The value is the slider's label, as a whole number; no indicator shows it.
-  slider_->setAccessibleName(QString::number(slider_->value()));
+  if (slider_->widget().value != value) slider_->rebuild(sliderConfig(value));
   // Named once they show what the host told, so that a picture can wait
   // for them.
   slider_->setObjectName(st.speakerVolumeRead() ? QStringLiteral("ConfPrepareVolume") : QString());
@@ -721,10 +717,21 @@ void ConfPreparePage::place() {
     x += v->width();
     if (i == 1 || i == 3) x += 20;
   }
-  slider_->move(x + 4, rowTop);
+  sliderScope_->move(x + 4, rowTop + (rowHeight - sliderScope_->height()) / 2);
 }
 
 void ConfPreparePage::resizeEvent(QResizeEvent*) { place(); }
+
+CustomSlider ConfPreparePage::sliderConfig(int value) {
+  CustomSlider config;
+  config.value = value;
+  config.min = 0;
+  config.max = 100;
+  config.divisions = 100;
+  config.label = QString::number(value);
+  config.onChanged = [](double moved) { DeviceManager::instance().setOutputVolume(moved / 100.0); };
+  return config;
+}
 
 void ConfPreparePage::paintEvent(QPaintEvent*) {
   // The host's window brings no ground of its own.

@@ -20,7 +20,8 @@
 class ConfPrepareStateChangeNotifier;
 class ConfPrepareChannel;
 class QLineEdit;
-class QSlider;
+struct CustomSlider;
+class CustomSliderState;
 class QLabel;
 
 // One edit of the meeting-code field: at most 11 characters, digits only,
@@ -65,10 +66,14 @@ class ConfPreparePage : public QWidget, public howlingListener {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static constexpr int kSliderWidth = 100;
+
   // "conf_button_click" for a device toggle, with its rect once laid out.
   void sendButtonClick(int button);
   void rebuild();
   void place();
+  // The volume slider at `value` (0 to 100), labelled with it.
+  CustomSlider sliderConfig(int value);
   void clickDevice(int button);
   void openMenu(int button);
   void enterPressed();
@@ -93,8 +98,9 @@ class ConfPreparePage : public QWidget, public howlingListener {
   QWidget* attendeeLine_ = nullptr;
   QWidget* enter_ = nullptr;
   QWidget* devices_[7] = {};
-  QSlider* slider_ = nullptr;
-  bool settingSlider_ = false;
+  // Holds the slider's look.
+  QWidget* sliderScope_ = nullptr;
+  CustomSliderState* slider_ = nullptr;
   std::optional<int> builtMode_;
   QWidget* encryptIcon_ = nullptr;
   QWidget* howlingToast_ = nullptr;

@@ -11,10 +11,13 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSlider>
+#include <QAccessible>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/l10n/localization_scope.h"
@@ -25,7 +28,10 @@
 #include "app/meeting/windows/prepare/conf_prepare_state_change_notifier.h"
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
 #include "app/services/testing/page_ready_check.h"
+#include "app/shell/controls/custom_slider.h"
 #include "app/shell/controls/hover_image_button.h"
+#include "app/shell/controls/render_slider.h"
+#include "app/shell/controls/render_value_indicator.h"
 #include "app/shell/controls/tests/control_test_support.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "platform/engine/testing/window_events.h"
@@ -33,6 +39,41 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// The volume slider once it shows what the host told.
+QWidget* volumeSlider(ConfPreparePage* page) {
+  auto* slider = page->findChild<QWidget*>("ConfPrepareVolume");
+  EXPECT_NE(slider, nullptr);
+  return slider;
+}
+
+// The value the slider shows, as it tells assistive tools.
+int shownVolume(QWidget* slider) {
+  QAccessibleInterface* a = slider ? QAccessible::queryAccessibleInterface(slider) : nullptr;
+  if (!a || !a->valueInterface()) return -1;
+  return a->valueInterface()->currentValue().toInt();
+}
+
+// The point at `fraction` of the slider's track, in its coordinates.
+QPointF onTrack(QWidget* slider, double fraction) {
+  QRectF track = QRectF(slider->rect());
+  if (auto* custom = dynamic_cast<CustomSliderState*>(slider))
+    track = custom->renderSlider().trackRect();
+  return {track.left() + fraction * track.width(), track.center().y()};
+}
+
+// The whole pixel nearest `fraction` of the track (the window system hands
+// whole pixels), and the value that point of the track stands for.
+struct TrackPixel {
+  QPointF at;
+  int value;
+};
+TrackPixel pixelOnTrack(QWidget* slider, double fraction) {
+  const QPointF left = onTrack(slider, 0), right = onTrack(slider, 1);
+  const double x = std::round(left.x() + fraction * (right.x() - left.x()));
+  const double value = std::clamp((x - left.x()) / (right.x() - left.x()), 0.0, 1.0) * 100;
+  return {QPointF(x, std::round(left.y())), static_cast<int>(std::lround(value))};
+}
 
 TEST(MeetingCodeEditTest, DigitsAreGroupedInThreesAndTheCaretFollowsItsDigit) {
   struct Case {
@@ -351,58 +392,29 @@ TEST_F(ConfPreparePageTest, TheVolumeAndTheInviteesAreNamedOnceTheHostToldThem) 
 
 TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo) {
   ConfPreparePage* page = open({{"mode", 2}, {"conf_name", ""}});
-  auto* slider = page->findChild<QSlider*>();
+  QWidget* slider = volumeSlider(page);
   ASSERT_NE(slider, nullptr);
-  EXPECT_EQ(slider->value(), 50);
+  EXPECT_EQ(shownVolume(slider), 50);
   // The value is no text on the window: no indicator, no number beside it.
   for (auto* label : page->findChildren<QLabel*>())
     EXPECT_FALSE(label->isVisibleTo(page) && label->text() == "50");
   page->state().speakerVolumeChange(true, 0);
   settle();
-  EXPECT_EQ(slider->value(), 0);
+  EXPECT_EQ(shownVolume(slider), 0);
   host.clearSent();
-  slider->setSliderDown(true);
-  slider->setSliderPosition(35);
-  slider->setSliderDown(false);
+  window_events::Pointer pointer(*page);
+  pointer.click(*slider, onTrack(slider, 0.35));
   settle();
   const auto sent = host.sentMessages("setOutputVolume");
   ASSERT_FALSE(sent.empty());
   EXPECT_DOUBLE_EQ(Json::parse(*sent.back().params)["volume"].get<double>(), 0.35);
-  // Every other way a user moves it sends the value it moved to.
-  auto lastVolume = [&] {
-    const auto all = host.sentMessages("setOutputVolume");
-    return all.empty() ? -1.0 : Json::parse(*all.back().params)["volume"].get<double>();
-  };
-  struct Move {
-    const char* how;
-    std::function<void()> act;
-  };
-  const Move moves[] = {
-      {"arrow key", [&] { QTest::keyClick(slider, Qt::Key_Right); }},
-      {"page key", [&] { QTest::keyClick(slider, Qt::Key_PageUp); }},
-      {"wheel",
-       [&] {
-         QWheelEvent wheel(QPointF(50, 14), slider->mapToGlobal(QPointF(50, 14)), QPoint(),
-                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                           false);
-         QCoreApplication::sendEvent(slider, &wheel);
-       }},
-      {"click on the track", [&] { QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(95, 14)); }},
-  };
-  for (const Move& m : moves) {
-    SCOPED_TRACE(m.how);
-    host.clearSent();
-    const int before = slider->value();
-    m.act();
-    settle();
-    ASSERT_NE(slider->value(), before);
-    EXPECT_DOUBLE_EQ(lastVolume(), slider->value() / 100.0);
-  }
+  // It shows the host's state, not the press, until the host reports it.
+  EXPECT_EQ(shownVolume(slider), 0);
   // The page setting the host's state moves it without sending anything.
   host.clearSent();
   page->state().speakerVolumeChange(false, 0.2);
   settle();
-  EXPECT_EQ(slider->value(), 20);
+  EXPECT_EQ(shownVolume(slider), 20);
   EXPECT_TRUE(host.sentMessages("setOutputVolume").empty());
   // The device toggles carry their place in the window.
   host.clearSent();
@@ -448,9 +460,7 @@ TEST_F(ConfPreparePageTest, TheSliderAsksTheVolumeWhenThePageIsMade) {
   root->resize(page->size());
   root->show();
   settle();
-  auto* slider = page->findChild<QSlider*>();
-  ASSERT_NE(slider, nullptr);
-  EXPECT_EQ(slider->value(), 50);
+  EXPECT_EQ(shownVolume(volumeSlider(page)), 50);
 }
 
 }  // namespace
@@ -625,6 +635,21 @@ class ConfPreparePointerTest : public ConfPreparePageTest {
   ConfPreparePointerTest() {
     host.answerHostEvent("get_view_frame_on_screen",
                          Value(R"({"left":100.0,"top":200.0,"width":480.0,"height":360.0})"));
+    // As the computer does: a volume set is reported back as the new volume.
+    host.answerHostEvent("setOutputVolume", [this](const Front2NAMessage& m) {
+      const double volume = Json::parse(*m.params)["volume"].get<double>();
+      QTimer::singleShot(0, root.get(), [this, volume] {
+        host.toFrontMessage(NA2FrontMessage{
+            "output_audio_volume_event", Json{{"isMute", false}, {"volume", volume}}.dump()});
+      });
+      return Value();
+    });
+  }
+  // The last volume the page asked the host for; -1 for none.
+  double lastVolumeSet() {
+    settle();
+    const auto all = host.sentMessages("setOutputVolume");
+    return all.empty() ? -1.0 : Json::parse(*all.back().params)["volume"].get<double>();
   }
   size_t sent(const std::string& event) {
     settle();
@@ -642,7 +667,7 @@ class ConfPreparePointerTest : public ConfPreparePageTest {
 TEST_F(ConfPreparePointerTest, APressAnywhereButOnTheSliderStartsTheWindowsDrag) {
   ConfPreparePage* page = open({{"mode", 1}});
   window_events::Pointer pointer(*page);
-  auto* slider = page->findChild<QSlider*>();
+  QWidget* slider = volumeSlider(page);
   const std::pair<const char*, QWidget*> places[] = {
       {"background", page},
       {"microphone", named(page, "ConfPrepareButton0")},
@@ -660,14 +685,81 @@ TEST_F(ConfPreparePointerTest, APressAnywhereButOnTheSliderStartsTheWindowsDrag)
     pointer.release(*view, at);
     EXPECT_EQ(sent("start_drag_window"), 1u);
   }
-  pointer.move(*slider, {50, 14});
+  pointer.move(*slider, onTrack(slider, 0.5));
   ASSERT_TRUE(page->state().volumeSliderHovered);
   host.clearSent();
-  pointer.press(*slider, {50, 14});
-  pointer.release(*slider, {50, 14});
+  pointer.press(*slider, onTrack(slider, 0.5));
+  pointer.release(*slider, onTrack(slider, 0.5));
   EXPECT_EQ(sent("start_drag_window"), 0u);
   pointer.move(*page, {10, 300});
   EXPECT_FALSE(page->state().volumeSliderHovered);
+}
+
+// The volume slider as the toolkit's: a press jumps to the point pressed
+// and a drag follows the pointer, held at either end while it is beyond
+// and following again on its way back; each value goes to the host and
+// the slider shows what the host reports. The arrow keys step it by one;
+// the page keys and the wheel leave it.
+TEST_F(ConfPreparePointerTest, TheSliderJumpsToThePressAndFollowsTheDrag) {
+  ConfPreparePage* page = open({{"mode", 1}});
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+  window_events::Pointer pointer(*page);
+  QWidget* slider = volumeSlider(page);
+  ASSERT_EQ(shownVolume(slider), 50);
+  const TrackPixel pressed = pixelOnTrack(slider, 0.9);
+  const double y = pressed.at.y();
+  host.clearSent();
+  pointer.move(*slider, pressed.at);
+  pointer.press(*slider, pressed.at);
+  EXPECT_EQ(pressed.value, 90);
+  EXPECT_DOUBLE_EQ(lastVolumeSet(), pressed.value / 100.0);
+  EXPECT_EQ(shownVolume(slider), 90);
+  const TrackPixel low = pixelOnTrack(slider, 0.2), back = pixelOnTrack(slider, 0.35);
+  const struct {
+    const char* to;
+    QPointF at;
+    int shown;
+  } steps[] = {
+      {"20 %", low.at, low.value},
+      {"past the right end", {slider->width() + 200.0, y}, 100},
+      {"past the left end", {-200, y}, 0},
+      {"back to 35 %", back.at, back.value},
+  };
+  QPointF from = pressed.at;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.to);
+    pointer.dragTo(*slider, from, step.at);
+    from = step.at;
+    EXPECT_DOUBLE_EQ(lastVolumeSet(), step.shown / 100.0);
+    EXPECT_EQ(shownVolume(slider), step.shown);
+  }
+  pointer.release(*slider, from);
+  settle();
+  const int last = back.value;
+  EXPECT_EQ(shownVolume(slider), last);
+  EXPECT_TRUE(host.sentMessages("start_drag_window").empty());
+
+  const struct {
+    const char* how;
+    std::function<void()> act;
+    int shown;
+    bool sends;
+  } others[] = {
+      {"right arrow", [&] { window_events::keyClick(*page, Qt::Key_Right); }, last + 1, true},
+      {"left arrow", [&] { window_events::keyClick(*page, Qt::Key_Left); }, last, true},
+      {"page up", [&] { window_events::keyClick(*page, Qt::Key_PageUp); }, last, false},
+      {"page down", [&] { window_events::keyClick(*page, Qt::Key_PageDown); }, last, false},
+      {"wheel", [&] { pointer.wheel(*slider, onTrack(slider, 0.5), {0, 120}); }, last, false},
+  };
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.how);
+    host.clearSent();
+    other.act();
+    settle();
+    EXPECT_EQ(shownVolume(slider), other.shown);
+    EXPECT_EQ(lastVolumeSet(), other.sends ? other.shown / 100.0 : -1.0);
+  }
 }
 
 // Only a tap on the empty background takes the focus from the field; a
@@ -743,15 +835,14 @@ TEST_F(ConfPreparePointerTest, TheControlsTakeTheUsersPointerAndKeys) {
     EXPECT_DOUBLE_EQ(shown["param"]["originY"].get<double>(), 200 + arrow.top());
   }
 
-  auto* slider = page->findChild<QSlider*>();
-  pointer.drag(*slider, {50, 14}, {400, 14});
-  EXPECT_EQ(slider->value(), 100);
-  pointer.drag(*slider, {95, 14}, {-300, 14});
-  EXPECT_EQ(slider->value(), 0);
-  host.clearSent();
-  pointer.wheel(*slider, {50, 14}, {0, 120});
-  EXPECT_GT(slider->value(), 0);
-  ASSERT_EQ(sent("setOutputVolume"), 1u);
+  QWidget* slider = volumeSlider(page);
+  const double right = slider->width() + 300, left = -300;
+  pointer.drag(*slider, onTrack(slider, 0.5), {right, onTrack(slider, 0).y()});
+  settle();
+  EXPECT_EQ(shownVolume(slider), 100);
+  pointer.drag(*slider, onTrack(slider, 0.95), {left, onTrack(slider, 0).y()});
+  settle();
+  EXPECT_EQ(shownVolume(slider), 0);
 
   // Keys without a focused field type nothing; with it they are grouped.
   pointer.click(*page, away);
@@ -869,7 +960,7 @@ namespace {
 // speaker's toast once for a volume above 0.21.
 TEST_F(ConfPrepareHowlingTest, TheHostsDeviceReportsReachTheWindow) {
   ConfPreparePage* page = open({{"mode", 2}, {"cid", 880012}, {"micState", false}});
-  auto* slider = page->findChild<QSlider*>();
+  QWidget* slider = volumeSlider(page);
   auto toasts = [&] {
     std::vector<std::string> out;
     for (const auto& m : host.sentMessages("show_native_toast"))
@@ -883,10 +974,10 @@ TEST_F(ConfPrepareHowlingTest, TheHostsDeviceReportsReachTheWindow) {
   EXPECT_EQ(toasts(), (std::vector<std::string>{"Microphone device is USB Mic", "Speaker device is Desk"}));
   host.toFrontMessage(NA2FrontMessage{"output_audio_volume_event", R"({"isMute":false,"volume":0.3})"});
   settle();
-  EXPECT_EQ(slider->value(), 30);
+  EXPECT_EQ(shownVolume(slider), 30);
   host.toFrontMessage(NA2FrontMessage{"output_audio_volume_event", R"({"isMute":true,"volume":0.6})"});
   settle();
-  EXPECT_EQ(slider->value(), 0);
+  EXPECT_EQ(shownVolume(slider), 0);
   EXPECT_FALSE(page->state().speakerOn);
   EXPECT_DOUBLE_EQ(page->state().speakerVolume, 0.3);
 

@@ -75,14 +75,14 @@ class NetCheckHeader : public QWidget {
     paintAsset(painter, QStringLiteral("images/web_context_close.png"), closeRect());
   }
   void mousePressEvent(QMouseEvent* event) override {
-    if (closeRect().adjusted(-6, -6, 6, 6).contains(event->position().toPoint())) {
+    if (closeRect().contains(event->position().toPoint())) {
       event->accept();
     } else {
       event->ignore();
     }
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (closeRect().adjusted(-6, -6, 6, 6).contains(event->position().toPoint()) && onClose_)
+    if (closeRect().contains(event->position().toPoint()) && onClose_)
       onClose_();
   }
 

@@ -20,6 +20,7 @@
 #include "app/services/json_params.h"
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -204,6 +205,27 @@ TEST_F(NetworkCheckPageTest, ModesSizeThePageAndTheExitAsksTheParentToClose) {
   EXPECT_EQ(page->size(), QSize(306, 309));
   EXPECT_EQ(page->panel()->list()->items().size(), 5u);
   EXPECT_EQ(MultiWindowManager::multiWndEventMap().count(-1), 1u);
+}
+
+// The close icon is 12 by 12: a click on it closes the window, one just
+// beside it does not.
+TEST_F(NetworkCheckPageTest, OnlyTheTwelvePixelCloseIconCloses) {
+  open(false);
+  auto* header = page->panel()->findChild<QWidget*>("NetCheckHeader");
+  ASSERT_NE(header, nullptr);
+  window_events::Pointer pointer(*page);
+  // The icon spans the header's last 12 pixels, centred on its height.
+  const double right = header->width();
+  const double middle = header->height() / 2.0;
+  for (const QPointF beside : {QPointF(right - 12 - 4, middle), QPointF(right - 6, middle - 6 - 3),
+                               QPointF(right - 6, middle + 6 + 3)}) {
+    pointer.click(*header, beside);
+    settle();
+    EXPECT_TRUE(parentMethods.empty()) << beside.x() << "," << beside.y();
+  }
+  pointer.click(*header, QPointF(right - 11, middle - 5));
+  settle();
+  EXPECT_EQ(parentMethods, (std::vector<std::string>{"close_window"}));
 }
 
 // The panel is rounded: as a window of its own, the page leaves its corners

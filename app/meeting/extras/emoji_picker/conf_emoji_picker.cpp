@@ -282,6 +282,9 @@ void ConfEmojiPicker::_emojiHoverChanged(const EmotionItemRef& item) {
   picture->move((kPreview - kPreviewEmoji) / 2, (kPreview - kPreviewEmoji) / 2);
   preview_->show();
   preview_->raise();
+  // The pointer's move that brought the emoji reaches the body after the
+  // cell heard it enter: the box takes its side from that move.
+  placePending_ = true;
 }
 
 void ConfEmojiPicker::_emojiSelectedCallback(const EmotionItemRef& item) {
@@ -296,6 +299,8 @@ void ConfEmojiPicker::_emojiSelectedCallback(const EmotionItemRef& item) {
 bool ConfEmojiPicker::eventFilter(QObject* watched, QEvent* event) {
   if (watched == body_ && (event->type() == QEvent::HoverMove || event->type() == QEvent::HoverEnter)) {
     pointerX = static_cast<QHoverEvent*>(event)->position().x();
+    if (placePending_ && preview_) preview_->move(previewRect().topLeft().toPoint());
+    placePending_ = false;
   }
   return QWidget::eventFilter(watched, event);
 }

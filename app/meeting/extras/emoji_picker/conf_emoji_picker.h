@@ -97,4 +97,5 @@ class ConfEmojiPicker : public QWidget, public EmotionsManagerListener {
   QWidget* body_ = nullptr;
   QWidget* page_ = nullptr;
   QWidget* preview_ = nullptr;
+  bool placePending_ = false;
 };

@@ -8,6 +8,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/bars/tests/bars_test_support.h"
 #include "app/meeting/extras/emoji_picker/conf_emoji_picker.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -100,6 +101,56 @@ TEST_F(ConfEmojiPickerTest, ThePreviewFollowsThePointerAndTheChoiceGoesBack) {
   EXPECT_EQ(calls[0]["param"].dump(), second->toJson().dump());
   EXPECT_EQ(sent("close_global_float_page").size(), 1u);
   EXPECT_EQ(normal().recentItems.front()->id, second->id);
+}
+
+// The pointer through the panel's window: the preview stands on the far
+// side of where the pointer is now, also when it moves straight from one
+// cell to the next across the middle, and comes back with the emoji.
+TEST_F(ConfEmojiPickerTest, ThePreviewStandsAwayFromThePointerAsItMoves) {
+  EmotionsManager::instance();
+  settle();
+  ConfEmojiPicker picker(Json{{"arrowEdge", 2}, {"independent", true}});
+  picker.show();
+  settle();
+  SectionEmojiWidget& all = *picker.sectionViews()[1];
+  ASSERT_GT(all.cells().size(), 9u);
+  QWidget& left = *all.cells()[3];   // wholly left of the middle
+  QWidget& right = *all.cells()[5];  // wholly right of it
+  ASSERT_LT(left.mapTo(&picker, QPoint(left.width(), 0)).x(), 173);
+  ASSERT_GT(right.mapTo(&picker, QPoint(0, 0)).x(), 173);
+  const auto previewX = [&]() -> int {
+    const QWidget* box = picker.findChild<QWidget*>("EmojiPreview");
+    return box ? box->geometry().x() : -1;
+  };
+  window_events::Pointer pointer(picker);
+  pointer.enter(picker, QPointF(3, 3));
+  pointer.move(left);
+  EXPECT_EQ(picker.hoveredEmoji(), all.section().items[3]);
+  EXPECT_EQ(previewX(), 256);
+  pointer.move(right);
+  EXPECT_EQ(picker.hoveredEmoji(), all.section().items[5]);
+  EXPECT_EQ(previewX(), 0);
+  pointer.move(left);
+  EXPECT_EQ(picker.hoveredEmoji(), all.section().items[3]);
+  EXPECT_EQ(previewX(), 256);
+  // Off the grid (into the gap between the sections) and back.
+  pointer.move(all, QPointF(all.width() / 2.0, -3));
+  EXPECT_FALSE(picker.hoveredEmoji());
+  EXPECT_EQ(previewX(), -1);
+  pointer.move(left);
+  EXPECT_EQ(picker.hoveredEmoji(), all.section().items[3]);
+  EXPECT_EQ(previewX(), 256);
+  // A press elsewhere released on a cell chooses nothing; a click chooses it.
+  pointer.press(right);
+  pointer.release(left);
+  settle();
+  EXPECT_TRUE(parentCalls().empty());
+  pointer.click(left);
+  settle();
+  const auto calls = parentCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0]["method"], "on_emoji_selected");
+  EXPECT_EQ(calls[0]["param"].dump(), all.section().items[3]->toJson().dump());
 }
 
 }  // namespace

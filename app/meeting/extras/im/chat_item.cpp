@@ -78,12 +78,12 @@ ChatItem::ChatItem(std::shared_ptr<const ConferenceMessage> message,
   name->setTextFormat(Qt::PlainText);
   headLine->addWidget(name, 0);
   headLine->addSpacing(8);
-  headLine->addWidget(
-      headText(QString::fromStdString(message ? message->getShowTime() : ""), 400, this));
+  auto* time = headText(QString::fromStdString(message ? message->getShowTime() : ""), 400, this);
+  headLine->addWidget(time);
   headLine->addStretch(1);
   column->addLayout(headLine);
   // One line, cut with an ellipsis, in what the time leaves.
-  const int nameRoom = width - kHeadSize - 7 - 8 - 40;
+  const int nameRoom = width - kHeadSize - 7 - 8 - time->sizeHint().width();
   name->setText(name->fontMetrics().elidedText(name->text(), Qt::ElideRight, std::max(nameRoom, 0)));
   if (message && message->msgContents && !message->msgContents->empty()) {
     DCRichText text;

@@ -2,6 +2,8 @@
 // app's own emoji catalogue.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -160,6 +162,31 @@ TEST_F(ChatRowsTest, ARowsTextIsSelectedByADragAndCopied) {
   // The floating line is no selectable text.
   _MessageCellWidget line(344, message("Bo", Parts{std::make_shared<MessageContentText>("hi")}));
   EXPECT_FALSE(line.findChild<ConfSpanTextView*>()->selectable());
+}
+
+// The sender's name takes what the avatar, the gaps and the time leave:
+// a name that fits whole beside the time is not cut, a longer one is.
+TEST_F(ChatRowsTest, TheNameTakesTheRoomTheTimeLeaves) {
+  const QString name = QStringLiteral("Alexandra Konstantinopoulou");
+  QFont font;
+  font.setPixelSize(12);
+  font.setWeight(QFont::Light);
+  QFont timeFont;
+  timeFont.setPixelSize(12);
+  const auto row = message(name.toStdString(), Parts{std::make_shared<MessageContentText>("x")});
+  const int nameWidth = QFontMetrics(font).horizontalAdvance(name);
+  const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(QString::fromStdString(row->getShowTime()));
+  const auto nameShown = [&](int width) {
+    ChatItem item(row, std::nullopt, width);
+    for (auto* label : item.findChildren<QLabel*>()) {
+      if (label->text().startsWith(QStringLiteral("Alex"))) return label->text();
+    }
+    return QString();
+  };
+  EXPECT_EQ(nameShown(20 + 7 + nameWidth + 8 + timeWidth + 2), name);
+  const QString cut = nameShown(20 + 7 + nameWidth / 2 + 8 + timeWidth);
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+  EXPECT_LT(cut.size(), name.size());
 }
 
 TEST_F(ChatRowsTest, Picture) {

@@ -1,7 +1,5 @@
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_menus.h"
 
-#include <QEnterEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -93,14 +91,15 @@ class BarDivider : public QWidget {
 };
 
 // A row of 30: an optional check mark and the text; grey under the pointer.
-class MenuRow : public QWidget {
+// It is clicked by a tap: a press on it that stays near where it went down,
+// wherever it is let go.
+class MenuRow : public PointerRegion {
  public:
   MenuRow(QString text, std::optional<bool> checked, std::function<void()> onClick)
       : text_(std::move(text)), checked_(checked), onClick_(std::move(onClick)) {
     setObjectName(QStringLiteral("RezizOdiviMenuRow"));
     setAccessibleName(text_);
     setFixedHeight(30);
-    setAttribute(Qt::WA_Hover);
   }
   void setChecked(bool on) {
     checked_ = on;
@@ -108,10 +107,10 @@ class MenuRow : public QWidget {
   }
 
  protected:
-  void enterEvent(QEnterEvent*) override { hovered_ = true, update(); }
-  void leaveEvent(QEvent*) override { hovered_ = false, update(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
+  void pointerEnter() override { hovered_ = true, update(); }
+  void pointerExit() override { hovered_ = false, update(); }
+  void tap() override {
+    if (onClick_) onClick_();
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);

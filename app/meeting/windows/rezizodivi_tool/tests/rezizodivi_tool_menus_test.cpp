@@ -5,15 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <cstdlib>
+#include <optional>
 
 #include "app/im/panels/global_floating_panel_routes.h"
 #include "app/l10n/s.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -45,12 +46,13 @@ class RezizOdiviToolMenusTest : public ServicesTest {
     auto list = menu->findChildren<QWidget*>("RezizOdiviMenuRow");
     return {list.begin(), list.end()};
   }
-  static void click(QWidget* w) {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent e(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+  // The user's pointer, one for the whole test so that two clicks are never
+  // read as a double click.
+  window_events::Pointer& pointer(const QWidget& anyShown) {
+    if (!pointer_) pointer_.emplace(anyShown);
+    return *pointer_;
   }
+  void click(QWidget* w) { pointer(*w).click(*w); }
   void picture(QWidget* w, const std::string& name) {
     if (const char* dir = std::getenv("VELACORD_BOARD_SCREENSHOT")) {
       QImage image(w->size(), QImage::Format_ARGB32);
@@ -61,6 +63,9 @@ class RezizOdiviToolMenusTest : public ServicesTest {
       image.save(QString("%1/menu-%2.png").arg(dir, QString::fromStdString(name)), "PNG");
     }
   }
+
+ private:
+  std::optional<window_events::Pointer> pointer_;
 };
 
 TEST_F(RezizOdiviToolMenusTest, MenusOpenCentredUnderThePointerAboveOrBelowTheToolBar) {
@@ -181,6 +186,84 @@ TEST_F(RezizOdiviToolMenusTest, TheTextMenuAloneCastsAShadow) {
     EXPECT_EQ(image.pixelColor(0, 0).alpha() > 0, c.shadow) << c.item;
     EXPECT_EQ(image.pixelColor(c.size.width() - 1, c.size.height() - 1).alpha() > 0, c.shadow)
         << c.item;
+  }
+}
+
+// A menu's rows as the user's pointer reaches the menu's window: a press on
+// a row is a tap while it stays within 18 of where it went down, wherever it
+// is let go; one dragged further off is none, even back on the row. A row
+// under the pointer is grey.
+TEST_F(RezizOdiviToolMenusTest, ARowIsTappedByAPressThatStaysNearWhereItWentDown) {
+  const std::string close[] = {R"({"inside":false})", "close"};
+  struct Case {
+    const char* name;
+    Json arguments;
+    QSize size;
+    size_t row;
+    // What the first tap of the row sends, then the second.
+    std::vector<std::string> first, second;
+  };
+  const Case cases[] = {
+      {"clear", Json{{"selectItemType", 10}, {"viewType", 1}}, {215, 109}, 1,
+       {R"({"action":1,"value":1})", close[0], close[1]},
+       {R"({"action":1,"value":1})", close[0], close[1]}},
+      {"save", Json{{"selectItemType", 12}, {"viewType", 1}}, {120, 80}, 0,
+       {R"({"action":3,"value":1})", close[0], close[1]},
+       {R"({"action":3,"value":1})", close[0], close[1]}},
+      {"permission", Json{{"selectItemType", 11}}, {325, 152}, 2,
+       {R"({"action":7,"allowAdd":false,"allowModify":false,"allowDisplay":true,"recognize":false})"},
+       {R"({"action":7,"allowAdd":false,"allowModify":false,"allowDisplay":false,"recognize":false})"}},
+  };
+  for (const Case& c : cases) {
+    auto menu = RezizOdiviToolBarManager::rezizodiviMenu(c.arguments);
+    menu->resize(c.size);
+    menu->show();
+    ASSERT_GT(rows(menu.get()).size(), c.row) << c.name;
+    QWidget& row = *rows(menu.get())[c.row];
+    window_events::Pointer& user = pointer(row);
+    const QPointF middle = window_events::middleOf(row);
+
+    // The pointer comes into the menu's window at its corner, then onto the
+    // row: under the pointer the row is grey; once the pointer is off it,
+    // white again.
+    const QPoint spot = row.mapTo(menu.get(), QPoint(row.width() - 3, 3));
+    const auto shade = [&menu, spot] { return menu->grab().toImage().pixel(spot); };
+    user.move(*menu, {3, 3});
+    user.move(row, middle);
+    EXPECT_EQ(shade(), 0xFFF0F2F6u) << c.name;
+    user.move(*menu, {3, 3});
+    EXPECT_EQ(shade(), 0xFFFFFFFFu) << c.name;
+
+    // Dragged past each end of the row and back onto it: no tap.
+    for (const QPointF off : {QPointF(middle.x(), -40), QPointF(middle.x(), row.height() + 40),
+                              QPointF(row.width() + 40, middle.y())}) {
+      user.move(row, middle);
+      user.press(row, middle);
+      user.dragTo(row, middle, off);
+      user.dragTo(row, off, middle);
+      user.release(row, middle);
+      EXPECT_TRUE(sent().empty()) << c.name << " " << off.x() << "," << off.y();
+    }
+    // A press on the panel's margin let go on the row is no tap either.
+    user.move(*menu, {middle.x(), 2});
+    user.press(*menu, {middle.x(), 2});
+    user.move(row, middle);
+    user.release(row, middle);
+    EXPECT_TRUE(sent().empty()) << c.name;
+
+    // Down 4 inside the row's bottom edge, up 10 past it, over what lies
+    // below: a tap of this row.
+    const QPointF down(middle.x(), row.height() - 4);
+    const QPointF up(middle.x(), row.height() + 10);
+    user.move(row, down);
+    user.press(row, down);
+    user.move(row, up);
+    user.release(row, up);
+    EXPECT_EQ(sent(), c.first) << c.name;
+
+    // A plain click is one tap.
+    user.click(row);
+    EXPECT_EQ(sent(), c.second) << c.name;
   }
 }
 

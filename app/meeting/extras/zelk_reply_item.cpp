@@ -1,5 +1,6 @@
 #include "app/meeting/extras/zelk_reply_item.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,22 @@ ZelkReplyItem::ZelkReplyItem(QString text, double, double maxTextWidth, QWidget*
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_Hover);
   setFixedHeight(kHeight);
+  // A press taken by another view keeps the window's enter and leave from
+  // the row until it is let go; the pointer's moves tell it meanwhile.
+  qApp->installEventFilter(this);
+}
+
+bool ZelkReplyItem::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove && watched->isWidgetType() && isVisible()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    const auto* move = static_cast<QMouseEvent*>(event);
+    if (move->buttons() != Qt::NoButton && widget->window() == window()) {
+      QWidget* top = window();
+      QWidget* under = top->childAt(top->mapFromGlobal(move->globalPosition().toPoint()));
+      setHovered(under == this || isAncestorOf(under));
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QColor ZelkReplyItem::background() const {

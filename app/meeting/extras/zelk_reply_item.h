@@ -31,6 +31,7 @@ class ZelkReplyItem : public QWidget {
   void leaveEvent(QEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void setHovered(bool value);

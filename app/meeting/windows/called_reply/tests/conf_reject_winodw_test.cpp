@@ -436,6 +436,39 @@ TEST_F(ConfRejectWinodwTest, EachControlSendsOnlyOnATapOfItsOwnThroughTheWindow)
   EXPECT_EQ(page->viewModel().rejectWindowType(), RejectWindowType::replyToast);
 }
 
+// The quick reply's colour through the window: the pointer over it hovers,
+// a held button shows it pressed wherever the pointer goes until it is let
+// go, and a pointer dragged onto it from the panel with the button held
+// shows it hovered.
+TEST_F(ConfRejectWinodwTest, AQuickReplysColourFollowsThePointerThroughTheWindow) {
+  ConfRejectWinodw* page = open();
+  window_events::Pointer pointer(*root);
+  const QPointF panel(page->width() - 5, 8);
+  pointer.enter(*root, panel);
+  ZelkReplyItem* first = page->replyItems()[0];
+  const auto colour = [&] { return first->background().rgba(); };
+  ASSERT_EQ(colour(), ZelkReplyItem::kPlain);
+  pointer.move(*first);
+  EXPECT_EQ(colour(), ZelkReplyItem::kHovered);
+  pointer.press(*first);
+  EXPECT_EQ(colour(), ZelkReplyItem::kPressed);
+  pointer.move(*root, panel);
+  EXPECT_EQ(colour(), ZelkReplyItem::kPressed) << "held, off the row";
+  pointer.release(*root, panel);
+  EXPECT_EQ(colour(), ZelkReplyItem::kPlain);
+  pointer.press(*root, panel);
+  pointer.move(*first);
+  EXPECT_EQ(colour(), ZelkReplyItem::kHovered) << "dragged onto it from the panel";
+  pointer.move(*root, panel);
+  EXPECT_EQ(colour(), ZelkReplyItem::kPlain) << "dragged off again";
+  pointer.move(*first);
+  pointer.release(*first);
+  settle();
+  EXPECT_EQ(colour(), ZelkReplyItem::kHovered);
+  pointer.move(*root, panel);
+  EXPECT_EQ(colour(), ZelkReplyItem::kPlain);
+}
+
 // A tap is a press that stays near where it went down: a quick reply let
 // go just past its edge still goes out.
 TEST_F(ConfRejectWinodwTest, AQuickReplyLetGoJustPastItsEdgeIsStillATap) {

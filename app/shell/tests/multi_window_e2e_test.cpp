@@ -91,8 +91,8 @@ TEST(MultiWindowEndToEndTest, AParentOpensAChildThatCallsBackAndIsClosed) {
                                                      {"width", 240.0},
                                                      {"height", 120.0},
                                                      {"absolute", false}}));
-  const devhost::WindowFrame main = devhost::MultiWindowService::kMainWindowFrame;
-  EXPECT_EQ(w->frame, (devhost::WindowFrame{main.left + 10, main.top + 20, 240, 120}));
+  // A frame is in screen points, "absolute" or not.
+  EXPECT_EQ(w->frame, (devhost::WindowFrame{10, 20, 240, 120}));
 }
 
 }  // namespace

@@ -1,19 +1,15 @@
 #include "app/meeting/extras/im/name_text.h"
 
-#include <QUrl>
-
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
 std::optional<std::string> linkAddressOf(const QString& text) {
   const QString trimmed = text.trimmed();
-  // Only the scheme and the host decide: a "%" that starts no escape, a
-  // "#" or an "&" of the peer's text go to the host as they stand.
-  const QUrl url(trimmed, QUrl::TolerantMode);
-  if (!url.isValid()) return std::nullopt;
-  const QString scheme = url.scheme().toLower();
-  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return std::nullopt;
-  if (url.host().isEmpty()) return std::nullopt;
+  // A peer's text picks no other handler than the browser's: it opens only
+  // under the http or https scheme, and otherwise exactly as written.
+  if (!trimmed.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) &&
+      !trimmed.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
+    return std::nullopt;
   return trimmed.toStdString();
 }
 

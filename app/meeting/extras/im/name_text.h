@@ -20,11 +20,10 @@ class NameText : public SpecialText {
       : SpecialText(QString::fromLatin1(kStartFlag), QString::fromLatin1(kEndFlag),
                     std::move(style), start) {}
   // One link piece: the full text and three more blanks; or the full text
-  // plain when it is no web address.
+  // plain when it is under no web scheme.
   std::vector<DCInlinePiece> finishText() const override;
 };
 
 // The address that a click on `text` opens: `text` without its leading and
-// trailing blanks when that is an http or https address with a host, else
-// none.
+// trailing blanks when it is under the http or https scheme, else none.
 std::optional<std::string> linkAddressOf(const QString& text);

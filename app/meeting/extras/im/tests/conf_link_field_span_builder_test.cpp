@@ -64,11 +64,14 @@ TEST_F(ChatTextTest, LinkFieldBuilderFindsEmojiAndAddresses) {
       // "%", "&" and "#" of a peer's address stay links as they stand.
       {"http://a.test/100%    ", {"<link>http://a.test/100%       "}},
       {"https://a.test/?q=a&b=%zz#top    ", {"<link>https://a.test/?q=a&b=%zz#top       "}},
-      // Not an address with a host, or another scheme: it stays text.
+      // Under the web schemes every collected text is a link, as written.
+      {"http:    ", {"<link>http:       "}},
+      {"https:///path    ", {"<link>https:///path       "}},
+      {"http://a b.com    ", {"<link>http://a b.com       "}},
+      {"HTTPS://x.test    ", {"HTTPS://x.test    "}},
+      // Another scheme, or none, opens no other handler: it stays text.
       {"httpx://evil    after", {"httpx://evil    ", "after"}},
-      {"http:    ", {"http:    "}},
-      {"https:///path    ", {"https:///path    "}},
-      {"http://a b.com    ", {"http://a b.com    "}},
+      {"httpfoo/x    ", {"httpfoo/x    "}},
       // Unclosed elements show what they collected.
       {"open [微笑 no end", {"open ", "[微笑 no end"}},
       {"go http://x.test", {"go ", "http://x.test"}},

@@ -136,8 +136,10 @@ TEST_F(ConfToolBarGuidesViewTest, EveryAnchoredButtonCarriesItsKey) {
     SCOPED_TRACE(static_cast<int>(button));
     EXPECT_EQ(key->currentWidget(), view->buttonView(button));
   }
-  ASSERT_NE(view->buttonView(ConfButton::more), nullptr);
-  ASSERT_NE(view->buttonView(ConfButton::chat), nullptr);
+  for (const auto& [button, key] : keyed) {
+    SCOPED_TRACE(static_cast<int>(button));
+    EXPECT_NE(view->buttonView(button), nullptr);
+  }
 }
 
 TEST_F(ConfToolBarGuidesViewTest, OnlyATapOnTheWindowClosesTheNoiseReductionGuide) {

@@ -10,9 +10,8 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/convert_utils.h"
 #include "app/shell/controls/custom_tag_widget.h"
-#include "app/shell/controls/pointer_region.h"
+#include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/zelk_headers.h"
-#include "app/shell/desktop_channel_manager.h"
 
 namespace {
 
@@ -179,7 +178,13 @@ QWidget* ZelkSearchCellWidget::buildRowData(bool hovered) {
     joined->setPalette(p);
     row->addWidget(joined, 0, Qt::AlignVCenter);
   }
-  return data;
+  HoverTipWidget tip;
+  tip.tips = QString::fromStdString(getClearStr(_getToolTips()));
+  tip.child = [data](QWidget* parent) {
+    data->setParent(parent);
+    return data;
+  };
+  return tip.build();
 }
 
 std::string ZelkSearchCellWidget::_getToolTips() const {
@@ -203,14 +208,4 @@ std::string ZelkSearchCellWidget::_getToolTips() const {
              (entity_.roomInfo ? entity_.roomInfo->location.value_or("") : std::string());
   }
   return name;
-}
-
-void ZelkSearchCellWidget::enterEvent(QEnterEvent* event) {
-  ConfMemberBaseRowWidget::enterEvent(event);
-  DesktopChannelManager::instance().showToolTip(getClearStr(_getToolTips()), getWidgetRect(this));
-}
-
-void ZelkSearchCellWidget::leaveEvent(QEvent* event) {
-  ConfMemberBaseRowWidget::leaveEvent(event);
-  DesktopChannelManager::instance().hideToolTip();
 }

@@ -36,10 +36,6 @@ class ZelkSearchCellWidget : public ConfMemberBaseRowWidget {
   // The details, still with their highlight marks.
   std::string _getToolTips() const;
 
- protected:
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
  private:
   QWidget* _buildInfos();
   QWidget* _buildTitleInfo();

@@ -87,7 +87,6 @@ class ElidedText : public QWidget {
 
 void fill(QWidget* parent, QWidget* child) {
   child->setParent(parent);
-  child->setAttribute(Qt::WA_TransparentForMouseEvents);
   child->setGeometry(parent->rect());
   child->show();
 }
@@ -115,6 +114,8 @@ QWidget* HoverTipWidget::build(QWidget* parent) const {
   auto* region = new FillingRegion(enter, exit, showOnTap ? enter : std::function<void(QWidget*)>{},
                                    parent);
   if (child) {
+    // The region hovers around its child, which still takes its own clicks:
+    // Qt keeps a parent hovered while the pointer is over its children.
     QWidget* view = child(region);
     region->resize(view->size());
     fill(region, view);

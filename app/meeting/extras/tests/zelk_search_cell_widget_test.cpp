@@ -5,6 +5,8 @@
 #include "app/meeting/content/members/conf_member_head_widget.h"
 #include "app/meeting/content/members/tests/member_rows_fixture.h"
 #include "app/services/convert_utils.h"
+#include "app/shell/controls/tests/tooltip_requests.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -66,12 +68,6 @@ class ZelkSearchCellTest : public MemberRowsTest {
       if (auto* head = dynamic_cast<ConfMemberHeadWidget*>(w)) return head;
     return nullptr;
   }
-  std::vector<std::string> tooltips() const {
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages("show_tooltip"))
-      out.push_back(Json::parse(*m.params)["tips"].get<std::string>());
-    return out;
-  }
 };
 
 TEST_F(ZelkSearchCellTest, TheTooltipTellsEachKindOfResult) {
@@ -116,17 +112,6 @@ TEST_F(ZelkSearchCellTest, TheTooltipTellsEachKindOfResult) {
   auto e = entity(VoipSearchMemberType::user, "Lin");
   e.department = "Sales";
   EXPECT_EQ(row(e)._getToolTips(), "Lin");
-
-  // Under the pointer the host shows it without the marks.
-  host.clearSent();
-  auto dial = entity(VoipSearchMemberType::dial, "<em>138</em>00");
-  dial.phoneNum = "<em>138</em>00";
-  auto& r = row(dial);
-  hover(r);
-  clock.runUntilIdle();
-  const auto shown = tooltips();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back(), "13800\nTelephone:13800");
 }
 
 TEST_F(ZelkSearchCellTest, TheAvatarFollowsTheKindOfResult) {
@@ -210,6 +195,48 @@ TEST_F(ZelkSearchCellTest, TheTagAndTheSecondLine) {
 
   auto bare = entity(VoipSearchMemberType::user, "Bob");
   EXPECT_EQ(row(bare, member(kBob)).findChild<QWidget*>("searchSecondLine"), nullptr);
+}
+
+// The details show while the pointer is over the row's content (inside the
+// side insets), the hover buttons in it still take the user's click, and a
+// result without details asks for no tooltip.
+TEST_F(ZelkSearchCellTest, TheContentShowsTheDetailsAndItsButtonsTakeTheClick) {
+  conference->currentMember()->isHost = true;
+  auto inCall = entity(VoipSearchMemberType::dial, "<em>138</em>00");
+  inCall.phoneNum = "<em>138</em>00";
+  inCall.isInCall = true;
+  auto& r = row(inCall, member(kAlice));
+  window_events::Pointer pointer(r);
+  pointer.leave();
+  host.clearSent();
+  pointer.move(r, {100, 25});
+  pointer.move(r, {110, 25});
+  auto* mute = r.findChild<QWidget*>("mute");
+  ASSERT_NE(mute, nullptr);
+  pointer.click(*mute);
+  EXPECT_EQ(acted, (std::vector<Acted>{{kAlice, MemberItemAction::mute, std::nullopt}}));
+  pointer.leave();
+  clock.runUntilIdle();
+  const std::string show = "show_tooltip " + nlohmann::ordered_json{{"tips", "13800\nTelephone:13800"},
+                                                  {"rect", {{"left", 8.0},
+                                                            {"top", 0.0},
+                                                            {"width", 304.0},
+                                                            {"height", 50.0}}}}
+                                                  .dump();
+  const auto sent = sentTooltipRequests(host);
+  ASSERT_GE(sent.size(), 2u);
+  for (size_t i = 0; i + 1 < sent.size(); ++i) EXPECT_EQ(sent[i], show) << i;
+  EXPECT_EQ(sent.back(), "hide_tooltip");
+
+  host.clearSent();
+  auto& bare = row(entity(VoipSearchMemberType::user, ""), member(kBob));
+  window_events::Pointer other(bare);
+  other.leave();
+  other.move(bare, {100, 25});
+  other.move(bare, {110, 25});
+  other.leave();
+  clock.runUntilIdle();
+  EXPECT_TRUE(sentTooltipRequests(host).empty());
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPushButton>
 #include <functional>
 #include <nlohmann/json.hpp>
 
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/hover_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -191,3 +193,48 @@ TEST_F(HoverTipTest, TipImageTipsWhileDisabledAndAlwaysHidesButTapsOnlyEnabled) 
 }
 
 }  // namespace
+
+// The region hovers around its child and the child keeps its clicks: a
+// button in it takes the click the user gives it, through the window, and
+// the pointer over the button still counts as over the region.
+TEST_F(HoverTipTest, TheChildTakesItsOwnClicksWhileTheRegionHovers) {
+  auto* row = new ClickedRow(&window);
+  row->setGeometry(0, 0, 200, 60);
+  int clicked = 0;
+  QPushButton* button = nullptr;
+  HoverTipWidget tip;
+  tip.tips = "Unmute";
+  tip.child = [&](QWidget* parent) -> QWidget* {
+    auto* box = new QWidget(parent);
+    box->resize(80, 40);
+    button = new QPushButton("Unmute", box);
+    button->setGeometry(40, 10, 30, 20);
+    QObject::connect(button, &QPushButton::clicked, [&clicked] { ++clicked; });
+    return box;
+  };
+  QWidget* view = tip.build(row);
+  view->move(10, 10);
+  window.show();
+  window_events::Pointer pointer(window);
+  pointer.leave();
+  pointer.move(window, {150, 50});
+  host.clearSent();
+
+  pointer.move(*view, {5, 5});
+  pointer.move(*button, {5, 5});
+  pointer.click(*button, {15, 10});
+  EXPECT_EQ(clicked, 1);
+  EXPECT_EQ(row->presses, 0);
+  EXPECT_EQ(row->releases, 0);
+  pointer.move(*view, {5, 5});
+  // A click beside the button falls through to the row beneath.
+  pointer.click(*view, {5, 5});
+  EXPECT_EQ(row->presses, 1);
+  EXPECT_EQ(row->releases, 1);
+  pointer.move(window, {150, 50});
+
+  const auto sent = requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], std::make_pair(std::string("show_tooltip"), show("Unmute", 10, 10, 80, 40)));
+  EXPECT_EQ(sent[1].first, "hide_tooltip");
+}

@@ -17,6 +17,7 @@
 #include "app/meeting/extras/gradient_button.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
+#include "app/shell/controls/adapt.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/native_lottie.h"
@@ -251,9 +252,7 @@ void MrAigcAskPage::buildLines() {
     child->hide();
     child->deleteLater();
   }
-  // A meeting without a name shows the no-subject text, not empty brackets.
-  const std::string name =
-      viewModel_->confName.empty() ? S().conf_without_subject() : viewModel_->confName;
+  const std::string& name = viewModel_->confName;
   titleText_ = qs(S().meeting_room_view_content_by_name(MRAIGCViewModel::getDisplayText(name)));
   titleTip_ = MRAIGCViewModel::longerThan(name, MRAIGCViewModel::kDisplayChars)
                   ? qs(S().meeting_room_view_content_by_name(name))
@@ -601,6 +600,9 @@ void MeetingRoomAigcPage::registerPage() {
 }
 
 void MeetingRoomAigcPage::refresh() {
+  // Every build: the engine's layout scale, from the window it is drawn in
+  // (none while the page is not shown).
+  if (isVisible()) Adapt::initialize(this);
   if (builtPage_ == viewModel_->pageName) return;
   if (page_) {
     page_->hide();
@@ -626,6 +628,7 @@ void MeetingRoomAigcPage::resizeEvent(QResizeEvent* event) {
 
 void MeetingRoomAigcPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  Adapt::initialize(this);
   if (firstFrame_) return;
   firstFrame_ = true;
   // After the first frame, once.
@@ -636,8 +639,13 @@ bool MeetingRoomAigcPage::eventFilter(QObject* watched, QEvent* event) {
   // A press anywhere on the page lets the user drag the window.
   if (event->type() == QEvent::MouseButtonPress) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && (widget == this || isAncestorOf(widget)))
+    // A press that a view leaves goes on to the views behind it, each
+    // passing through here: it is still one press.
+    const auto stamp = static_cast<QMouseEvent*>(event)->timestamp();
+    if (widget && (widget == this || isAncestorOf(widget)) && stamp != lastPressStamp_) {
+      lastPressStamp_ = stamp;
       DesktopChannelManager::instance().startDragWindow();
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

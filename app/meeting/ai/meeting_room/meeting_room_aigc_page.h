@@ -129,5 +129,7 @@ class MeetingRoomAigcPage : public QWidget {
   QWidget* page_ = nullptr;
   std::optional<std::string> builtPage_;
   bool firstFrame_ = false;
+  // The time of the last press that asked the host to drag the window.
+  quint64 lastPressStamp_ = ~quint64(0);
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -4,6 +4,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <cctype>
 #include <cstdlib>
 
 #include "app/l10n/message_service.h"
@@ -15,7 +16,9 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/controls/adapt.h"
 #include "app/shell/desktop_event_broadcast.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -154,11 +157,11 @@ TEST_F(MeetingRoomAigcTest, NamesAreCutAt13CharactersAndTipsFollowTheirLimits) {
   EXPECT_EQ(wide->titleText().toStdString(), "View「" + thirteen + "...」AI Insights");
   EXPECT_EQ(wide->titleTip().toStdString(), "View「" + fourteen + "」AI Insights");
   EXPECT_TRUE(wide->roomTip().isEmpty());
-  // A meeting without a name: the no-subject text between the brackets.
+  // A meeting without a name: the name the host gave, none, between the brackets.
   push(Json{{"action", "set_conf_info"}, {"data", {{"conf_name", ""}, {"conf_room_name", "R"}}}});
   auto* ask = shown<MrAigcAskPage>();
   ASSERT_NE(ask, nullptr);
-  EXPECT_EQ(ask->titleText(), "View「No Subject」AI Insights");
+  EXPECT_EQ(ask->titleText(), "View「」AI Insights");
   EXPECT_EQ(ask->titleTip(), QString());
 }
 
@@ -411,6 +414,134 @@ TEST_F(MeetingRoomAigcTest, AMalformedMessageStopsWhereItFailsAndAnUnknownOneSti
   push(Json{{"action", "set_conf_info"}, {"conf_name", "Flat"}, {"conf_room_name", "R2"}});
   EXPECT_EQ(model().confName, "Flat");
   uncaught.clear();
+}
+
+// The window sets the engine's layout scale from its own width as it builds.
+TEST_F(MeetingRoomAigcTest, TheWindowSetsTheLayoutScaleFromItsWidth) {
+  page.reset();
+  Adapt::ratio = -1;
+  page = std::make_unique<MeetingRoomAigcPage>(&bus);
+  page->resize(360, 158);
+  page->show();
+  clock.runUntilIdle();
+  EXPECT_DOUBLE_EQ(Adapt::ratio, 360.0 / 750 * 2);
+  EXPECT_EQ(Adapt::mediaQueryData, QSizeF(360, 158));
+  Adapt::ratio = -1;
+}
+
+// The user's pointer on the window: a button is tapped only where the press
+// and the release both fall on it, every press lets the host drag the
+// window, the exit button's first hover asks for the close guide, the folded
+// ball and bar report the pointer, and the end page's countdown rests while
+// the pointer is over it.
+TEST_F(MeetingRoomAigcTest, PointerStepsThroughTheWindow) {
+  const auto drags = [this] { return host.sentMessages("start_drag_window").size(); };
+  window_events::Pointer pointer(*page);
+  auto* ask = shown<MrAigcAskPage>();
+  ASSERT_NE(ask, nullptr);
+  QWidget* later = ask->findChild<QWidget*>("MrAigcLater");
+  const QPointF empty(20, 120);
+  host.clearSent();
+  pointer.press(*later);
+  pointer.release(*ask, empty);
+  pointer.press(*ask, empty);
+  pointer.release(*later);
+  clock.flush();
+  EXPECT_EQ(drags(), 2u);
+  EXPECT_TRUE(heard().empty());
+  EXPECT_NE(shown<MrAigcAskPage>(), nullptr);
+  pointer.click(*ask->findChild<QWidget*>("MrAigcCheck"));
+  clock.flush();
+  EXPECT_EQ(drags(), 1u);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"0"}));
+  auto* content = shown<MrAigcContentPage>();
+  ASSERT_NE(content, nullptr);
+  page->resize(306, 400);
+  clock.flush();
+
+  // The exit button: the first hover asks for the guide, at the button's
+  // place in the window; leaving while it is pending hides nothing.
+  pointer.move(*content, QPointF(150, 300));
+  pointer.move(*content->exitButton());
+  clock.flush();
+  const QPoint exitAt = content->exitButton()->mapTo(page.get(), QPoint(0, 0));
+  const auto guide = heard();
+  ASSERT_EQ(guide.size(), 1u);
+  ASSERT_EQ(guide[0].rfind("show_close_guide ", 0), 0u);
+  const Json asked = Json::parse(guide[0].substr(17));
+  EXPECT_EQ(asked["show"], true);
+  EXPECT_EQ(asked["rect"]["left"].get<double>(), exitAt.x());
+  EXPECT_EQ(asked["rect"]["top"].get<double>(), exitAt.y());
+  EXPECT_EQ(asked["rect"]["width"].get<double>(), 28);
+  EXPECT_EQ(asked["rect"]["height"].get<double>(), 28);
+  pointer.move(*content, QPointF(150, 300));
+  clock.flush();
+  EXPECT_TRUE(heard().empty());
+  // The fold button's tooltip on entering, gone on leaving.
+  pointer.move(*content->foldButton());
+  pointer.move(*content, QPointF(150, 300));
+  clock.flush();
+  EXPECT_EQ(heard(), (std::vector<std::string>{"tooltip Collapse AI Insights", "hide_tooltip"}));
+  // A press on the join button let go elsewhere joins nothing; a click does,
+  // after the guide is taken down.
+  pointer.press(*content->joinButton());
+  pointer.release(*content, QPointF(150, 300));
+  clock.flush();
+  EXPECT_TRUE(heard().empty());
+  pointer.click(*content->joinButton());
+  clock.flush();
+  EXPECT_EQ(heard(), (std::vector<std::string>{R"(show_close_guide {"show":false})", "4"}));
+  pointer.move(*content, QPointF(150, 300));
+  clock.flush();
+  heard();
+
+  // Folding: the pointer over the ball is not reported for 2 seconds.
+  // (The button's tooltip goes with the button.)
+  pointer.click(*content->foldButton());
+  clock.flush();
+  EXPECT_EQ(heard(), (std::vector<std::string>{"tooltip Collapse AI Insights", "hide_tooltip",
+                                               R"(show_close_guide {"show":false})", "2"}));
+  push(Json{{"action", "show_fold_ball"}});
+  page->resize(174, 48);
+  clock.flush();
+  pointer.move(*content, QPointF(20, 20));
+  pointer.move(*content, QPointF(24, 24));
+  clock.flush();
+  EXPECT_TRUE(heard().empty());
+  clock.advance(2000);
+  pointer.move(*content, QPointF(20, 20));
+  clock.flush();
+  EXPECT_EQ(heard(), (std::vector<std::string>{"mouse_enter"}));
+  // The bar: leaving the window from inside its area is ignored.
+  push(Json{{"action", "show_fold_bar"}});
+  heard();
+  pointer.move(*content, QPointF(100, 20));
+  pointer.leave();
+  clock.flush();
+  EXPECT_TRUE(heard().empty());
+
+  // The end page: the countdown rests while the pointer is over it.
+  push(Json{{"action", "conf_end"}, {"data", {{"enable_record", true}}}});
+  page->resize(360, 158);
+  clock.flush();
+  auto* end = shown<MrAigcEndPage>();
+  ASSERT_NE(end, nullptr);
+  clock.advance(1000);
+  EXPECT_EQ(end->closeLabel(), "Close 4s");
+  pointer.move(*end, QPointF(100, 60));
+  clock.advance(5000);
+  EXPECT_EQ(end->closeLabel(), "Close 4s");
+  pointer.leave();
+  clock.advance(1000);
+  EXPECT_EQ(end->closeLabel(), "Close 3s");
+  pointer.press(*end->findChild<QWidget*>("MrAigcEndClose"));
+  pointer.release(*end, QPointF(100, 60));
+  pointer.click(*end->findChild<QWidget*>("MrAigcEndClose"));
+  clock.flush();
+  std::vector<std::string> buttons;
+  for (const auto& h : heard())
+    if (std::isdigit(static_cast<unsigned char>(h[0]))) buttons.push_back(h);
+  EXPECT_EQ(buttons, (std::vector<std::string>{"7"}));
 }
 
 }  // namespace

@@ -462,21 +462,35 @@ DCInlinePiece RichTextSpans::imageSpan(const DCImageItem& item, const DCTextStyl
   return p;
 }
 
-DCInlinePiece RichTextSpans::countdownSpan(const CountDownItem& item, double fontSize) {
-  auto live =
-      std::make_shared<CountdownWidget>(item.originalColor, item.finishTime, item.remindTime,
-                                        item.remindColor, item.displayType, fontSize);
+namespace {
+
+// A clock is a view of its own on the line, centred on it, sized by its
+// text at each layout: it moves to the next line whole rather than breaking.
+DCInlinePiece clockView(std::shared_ptr<DCLiveText> clock, const DCTextStyle& style) {
+  auto view = std::make_shared<DCViewNode>();
+  view->kind = "richtext";
+  view->live = clock;
   DCInlinePiece p;
-  p.live = live;
-  p.style.fontSize = fontSize;
+  p.view = view;
+  p.live = std::move(clock);
+  p.style = style;
   return p;
 }
 
+}  // namespace
+
+DCInlinePiece RichTextSpans::countdownSpan(const CountDownItem& item, double fontSize) {
+  DCTextStyle style;
+  style.fontSize = fontSize;
+  return clockView(
+      std::make_shared<CountdownWidget>(item.originalColor, item.finishTime, item.remindTime,
+                                        item.remindColor, item.displayType, fontSize),
+      style);
+}
+
 DCInlinePiece RichTextSpans::timerSpan(const TimerItem& item, const DCTextStyle& style) {
-  DCInlinePiece p;
-  p.live = std::make_shared<TimerWidget>(item.startTime, style, item.status, "00:00");
-  p.style = style;
-  return p;
+  return clockView(std::make_shared<TimerWidget>(item.startTime, style, item.status, "00:00"),
+                   style);
 }
 
 // --- the label's rich text -------------------------------------------------

@@ -10,6 +10,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/im/cards/tests/recording_event.h"
 #include "app/im/richtext/rich_text.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/testing/window_events.h"
 
 namespace {
@@ -475,6 +476,187 @@ TEST_F(CardDropDownCharacterTest, OnlyAPressThatWentDownOnTheCharacterTapsIt) {
   pointer.click(card, on);
   settle();
   EXPECT_EQ(panelRequests().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The run, the link and the "more" link of a label in a card whose root box
+// has a click event of its own, driven through the card's window.
+class CardRichTextWindowTest : public CardRichTextPointerTest {
+ protected:
+  void showPieces() {
+    rootAttrs = R"(click="rc" height="200")";
+    events = R"(<hover id="h" method="show_name_card"/><interactive_msg id="c" method="m"/>)"
+             R"(<interactive_msg id="rc" method="m"/><interactive_msg id="mc" method="m"/>)";
+    showCard(R"(<label id="s" richtext="r"/>)", R"(<custom id="r">
+  <text c="say "/>
+  <mix_data id="r1">{"type":"richtext","text":"Pat Lee","attr":{"hover":"h","hover_data":{"id":"u9"},"click":"c","click_data":"cd"}}</mix_data>
+  <url c=" docs"><selector platform="8" ref="kb.example/x" open_type="N"/></url>
+  <mix_data id="m1">{"type":"more","content":"More","display_forced":true,"click":"mc"}</mix_data>
+</custom>)");
+    card.show();
+    settle();
+    host.clearSent();
+    RecordingEvent::runs().clear();
+  }
+  std::vector<std::string> runs() {
+    settle();
+    return std::exchange(RecordingEvent::runs(), {});
+  }
+  size_t opened() {
+    settle();
+    return actionData("open_browser").size();
+  }
+  // A point of the label's box below its text, on the root box.
+  QPointF ground() { return label()->rect.bottomLeft() + QPointF(10, 60); }
+};
+
+// Each piece takes the press and the release that land on it, and the root
+// box behind hears neither; a press from the box ended on a piece, or one
+// from a piece ended on the box, taps nothing.
+TEST_F(CardRichTextWindowTest, APieceTakesOnlyTheTapThatWentDownAndUpOnIt) {
+  showPieces();
+  const auto run = pointOn("Pat Lee");
+  const auto link = pointOn(" docs");
+  ASSERT_TRUE(run && link);
+  const auto* v = label();
+  const auto boxes = DCRichTextLayout::inlineViews(*v->text, v->rect.width());
+  ASSERT_FALSE(boxes.empty());
+  const QPointF more =
+      v->rect.topLeft() + QPointF(boxes.back().x + 4, boxes.back().y + boxes.back().h / 2);
+
+  window_events::Pointer pointer(card);
+  struct Piece {
+    const char* name;
+    QPointF at;
+    std::vector<std::string> runs;
+    size_t opens;
+  } pieces[] = {{"run", *run, {"c@2"}, 0}, {"link", *link, {}, 1}, {"more", more, {"mc@2"}, 0}};
+  for (const auto& p : pieces) {
+    SCOPED_TRACE(p.name);
+    pointer.click(card, p.at);
+    EXPECT_EQ(runs(), p.runs);
+    EXPECT_EQ(opened(), p.opens);
+    EXPECT_EQ(card.cursor().shape(), Qt::PointingHandCursor);
+    host.clearSent();
+
+    pointer.move(card, ground());
+    pointer.press(card, ground());
+    pointer.move(card, p.at);
+    pointer.release(card, p.at);
+    EXPECT_EQ(runs(), std::vector<std::string>{}) << "a press from the box ended on the piece";
+    EXPECT_EQ(opened(), 0u);
+
+    pointer.press(card, p.at);
+    pointer.move(card, ground());
+    pointer.release(card, ground());
+    EXPECT_EQ(runs(), std::vector<std::string>{}) << "a press on the piece ended on the box";
+    EXPECT_EQ(opened(), 0u);
+    host.clearSent();
+  }
+  pointer.click(card, ground());
+  EXPECT_EQ(runs(), std::vector<std::string>{"rc@2"});
+  pointer.leave();
+}
+
+// The pointer that rests on the run through the window shows the name card
+// after 200 ms and hides it when it moves on to the plain text, and again
+// when it leaves the window.
+TEST_F(CardRichTextWindowTest, TheRunsHoverFollowsThePointerInTheWindow) {
+  showPieces();
+  const auto run = pointOn("Pat Lee");
+  const auto plain = pointOn("say ");
+  ASSERT_TRUE(run && plain);
+  window_events::Pointer pointer(card);
+  auto shows = [&] {
+    std::vector<bool> out;
+    for (const auto& j : nameCards()) out.push_back(j["data"]["show"].get<bool>());
+    return out;
+  };
+  pointer.move(card, *run);
+  clock.advance(150);
+  pointer.move(card, *plain);
+  clock.flush();
+  EXPECT_EQ(shows(), std::vector<bool>{});
+  pointer.move(card, *run);
+  clock.advance(250);
+  EXPECT_EQ(shows(), std::vector<bool>{true});
+  pointer.move(card, *plain);
+  clock.flush();
+  EXPECT_EQ(shows(), (std::vector<bool>{true, false}));
+  pointer.move(card, *run);
+  clock.advance(250);
+  pointer.leave();
+  clock.flush();
+  EXPECT_EQ(shows(), (std::vector<bool>{true, false, true, false}));
+}
+
+}  // namespace
+
+namespace {
+
+// A countdown and a timer among the text of a label.
+class CardRichTextClockTest : public OneElementCardTest {
+ protected:
+  const DCPlacedView* label() {
+    for (const auto& v : card.placedViews())
+      if (v.text) return &v;
+    return nullptr;
+  }
+};
+
+// Each clock is a view of its own on the line, as wide and high as its text,
+// centred on the line, and drawn there: it is not broken over two lines
+// with the text around it.
+TEST_F(CardRichTextClockTest, ClocksAreInlineViewsCentredOnTheirLine) {
+  const int64_t now = engine::Scheduler::current().now();
+  const std::string items[] = {
+      R"({"type":"count_down","finish_time":")" + std::to_string(now / 1000 + 3661) +
+          R"(","remind_time":"0","display_type":0})",
+      R"({"type":"timer","attr":{"startTime":")" + std::to_string(now - 65000) +
+          R"(","status":0}})",
+  };
+  for (const auto& item : items) {
+    SCOPED_TRACE(item);
+    showCard(R"(<label id="s" richtext="r" font="14"/>)",
+             R"(<custom id="r"><text c="at "/><mix_data id="k">)" + item +
+                 R"(</mix_data><text c=" sharp"/></custom>)");
+    card.show();
+    QCoreApplication::processEvents();
+    const auto* v = label();
+    ASSERT_TRUE(v);
+    const auto boxes = DCRichTextLayout::inlineViews(*v->text, v->rect.width());
+    ASSERT_EQ(boxes.size(), 1u) << "the clock is no view of its own";
+    DCTextStyle style;
+    style.fontSize = 14;
+    const std::string shown = item.find("timer") != std::string::npos ? "01:05" : "01:01:01";
+    DCRichText clock;
+    clock.style = style;
+    clock.pieces.push_back({shown, style});
+    const DCTextLayoutResult size = DCRichTextLayout::measure(clock, 1e6);
+    EXPECT_NEAR(boxes[0].w, size.width, 0.5);
+    EXPECT_NEAR(boxes[0].h, size.height, 0.5);
+    // After "at " on the first line, and centred on it.
+    const DCTextLayoutResult line = DCRichTextLayout::measure(*v->text, v->rect.width());
+    EXPECT_EQ(line.lineCount, 1);
+    EXPECT_NEAR(boxes[0].y + boxes[0].h / 2, line.height / 2, 1);
+    EXPECT_GT(boxes[0].x, 0);
+    // Its digits are drawn inside its box.
+    QImage picture(card.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    card.render(&picture);
+    if (const char* out = std::getenv("VELACORD_CARD_SCREENSHOT_DIR"))
+      picture.save(QString::fromStdString(std::string(out) + "/rich_text_clock.png"));
+    const QRectF box(v->rect.topLeft() + QPointF(boxes[0].x, boxes[0].y),
+                     QSizeF(boxes[0].w, boxes[0].h));
+    int inked = 0;
+    for (int x = static_cast<int>(box.left()); x < box.right(); ++x)
+      for (int y = static_cast<int>(box.top()); y < box.bottom(); ++y)
+        if (qRed(picture.pixel(x, y)) < 128) ++inked;
+    EXPECT_GT(inked, 20) << "no digits drawn in the clock's box";
+  }
 }
 
 }  // namespace

@@ -36,10 +36,6 @@ QCoro::Task<int64_t> meetingAttendeeService::verifyDeviceWithConfId(int64_t uid,
                                                                     int64_t corpId,
                                                                     std::string castCode) {
   const std::string sig = signature(uid, cid, corpId, castCode);
-  // Signing with empty keys would only earn a refusal that reads like a
-  // terminal of another meeting.
-  if (accessKey.empty() || signingKey.empty())
-    throw DeviceAuthKeysMissing("device authorisation keys are not set");
   auto asked = NativeInfo::getServerUrl(kDefaultDomain, kAuthPath, "");
   const std::string url = co_await std::move(asked) + "?ak=" + accessKey + "&sig=" + sig;
   const Json body{{"cid", cid}, {"castCode", castCode}, {"corpId", corpId}, {"uid", uid}};

@@ -8,12 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-// The client's keys for the request are not set.
-class DeviceAuthKeysMissing : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The server's answer holds no integer "code".
 class DeviceAuthAnswerError : public std::runtime_error {
  public:
@@ -26,15 +20,16 @@ class meetingAttendeeService {
   static constexpr char kDefaultDomain[] = "";
   // The client build's keys: the access key goes with the request, the
   // signing key only into its signature. Read from VELACORD_DEVICE_AUTH_AK and
-  // VELACORD_DEVICE_AUTH_SK when empty.
+  // VELACORD_DEVICE_AUTH_SK when empty; a build without them sends its
+  // request all the same, and the server's answer says what it makes of it.
   static inline std::string accessKey;
   static inline std::string signingKey;
 
   // The lower-case hexadecimal MD5 of the signature input.
   static std::string signature(int64_t uid, int64_t cid, int64_t corpId, const std::string& castCode);
   // The server's "code": 200 when the terminal belongs to the conference.
-  // Throws DeviceAuthKeysMissing, DeviceAuthAnswerError, or the HTTP
-  // client's error when the request fails.
+  // Throws DeviceAuthAnswerError, or the HTTP client's error when the
+  // request fails.
   static QCoro::Task<int64_t> verifyDeviceWithConfId(int64_t uid, int64_t cid, int64_t corpId,
                                                      std::string castCode);
 };

@@ -115,4 +115,23 @@ TEST_F(MeetingAttendeeServiceTest, TheCastCodeGoesAsTheTerminalSentIt) {
   }
 }
 
+// A build without its keys still asks: the request carries the empty access
+// key and the signature of the text with both keys empty; the server's code
+// is the answer.
+TEST_F(MeetingAttendeeServiceTest, WithoutKeysTheRequestGoesAndTheServerAnswers) {
+  meetingAttendeeService::accessKey.clear();
+  meetingAttendeeService::signingKey.clear();
+  qunsetenv("VELACORD_DEVICE_AUTH_AK");
+  qunsetenv("VELACORD_DEVICE_AUTH_SK");
+  body = R"({"code":403})";
+  EXPECT_EQ(verify("Qx7"), "403");
+  ASSERT_EQ(server.requests().size(), 1u);
+  const auto& request = server.requests().back();
+  EXPECT_EQ(request.queryValue("ak"), "");
+  // md5 of "ak=&castCode=Qx7&cid=880001&corpId=55&uid=7&sign_key="
+  EXPECT_EQ(request.queryValue("sig"), "87956c9e76b73fdc7fd92d4b038a6099");
+  EXPECT_EQ(Json::parse(request.body),
+            (Json{{"cid", 880001}, {"castCode", "Qx7"}, {"corpId", 55}, {"uid", 7}}));
+}
+
 }  // namespace

@@ -248,18 +248,28 @@ TEST_F(HowlingSuppressingManagerTest, ACodeWithNobodyListeningIsIgnoredAndTheLis
   EXPECT_EQ(count("stopWaveListen"), 1u);
 }
 
-TEST_F(HowlingSuppressingManagerTest, WithoutKeysNoRequestGoesOut) {
+// A build without its keys still asks the server, which refuses the
+// terminal: nobody hears of it.
+TEST_F(HowlingSuppressingManagerTest, WithoutKeysTheServersRefusalRules) {
   meetingAttendeeService::accessKey.clear();
   meetingAttendeeService::signingKey.clear();
   qunsetenv("VELACORD_DEVICE_AUTH_AK");
   qunsetenv("VELACORD_DEVICE_AUTH_SK");
+  authBody = R"({"code":403})";
   Listener a(heard, "a");
   manager->addListener(&a);
   start();
   manager->onRecvWaveCastCode("Qx7");
-  settle([&] { return !uncaught.empty(); });
-  EXPECT_NE(uncaught.front().find("keys are not set"), std::string::npos) << uncaught.front();
-  EXPECT_TRUE(server.requests().empty());
+  const auto answered = [this] {
+    for (const std::string& line : logLines())
+      if (line.find("verifyDeviceWithConfId: 403") != std::string::npos) return true;
+    return false;
+  };
+  settle(answered);
+  EXPECT_TRUE(answered());
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests().front().queryValue("ak"), "");
+  EXPECT_TRUE(uncaught.empty());
   EXPECT_TRUE(heard.empty());
 }
 

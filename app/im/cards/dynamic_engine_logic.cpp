@@ -682,9 +682,8 @@ QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::st
 }
 
 QCoro::Task<json> DynamicEngineLogic::sendHttpPost(std::string url, json body) {
-  // The host's heads carry the user's session: they go to https addresses only.
-  std::optional<std::map<std::string, std::string>> heads;
-  if (url.rfind("https://", 0) == 0) heads = co_await CookieUtils::getHeader(url);
+  // The host decides which heads belong to the address; it gives none for one it does not serve.
+  const auto heads = co_await CookieUtils::getHeader(url);
   HttpRequestOptions options;
   if (heads)
     for (const auto& [name, value] : *heads) options.setHeader(name, value);

@@ -130,6 +130,24 @@ TEST_F(CardHttpTest, PostForALocalEventCarriesTheHostHeadsAndNeedsAnObject) {
   EXPECT_THROW(list.get(), CardContentError);
 }
 
+// The post asks the host for the heads of its address, whatever its scheme,
+// before the client asks again for the request it sends.
+TEST_F(CardHttpTest, PostForALocalEventAsksTheHostForTheHeadsOfItsAddress) {
+  host.answerHostEvent("event_get_http_head",
+                       Value(channels::EncodableMap{{Value("Cookie"), Value("sid=9")}}));
+  server.route("/post", [](auto ex) { ex->respondJson(200, R"({"ok":1})"); });
+  const std::string url = server.baseUrl() + "/post";
+  ASSERT_EQ(url.rfind("http://", 0), 0u);
+  auto ok = start(logic.sendHttpPost(url, json{{"a", 1}}));
+  ASSERT_TRUE(settle(ok));
+  EXPECT_EQ(ok.get(), json::parse(R"({"ok":1})"));
+  const auto asks = host.sentMessages("event_get_http_head");
+  ASSERT_EQ(asks.size(), 2u) << "the post's own ask and the client's";
+  for (const auto& a : asks) EXPECT_EQ(a.params.value_or(""), url);
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].header("Cookie").value_or(""), "sid=9");
+}
+
 }  // namespace
 
 namespace {

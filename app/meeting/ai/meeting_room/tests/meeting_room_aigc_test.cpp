@@ -1,6 +1,7 @@
 // The meeting-room AI window driven as the host drives it: "ai_insight_n2f"
 // through the real channel and event bus into the page, and every button
 // and guide back as the host hears it.
+#include <QCursor>
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
@@ -519,6 +520,13 @@ TEST_F(MeetingRoomAigcTest, PointerStepsThroughTheWindow) {
   pointer.leave();
   clock.flush();
   EXPECT_TRUE(heard().empty());
+  // Leaving it for a place beyond its area is the host's to hear: the
+  // window system has the cursor there as it tells the window.
+  pointer.move(*content, QPointF(100, 20));
+  QCursor::setPos(content->mapToGlobal(QPoint(190, 20)));
+  pointer.leave();
+  clock.flush();
+  EXPECT_EQ(heard(), (std::vector<std::string>{"mouse_leave"}));
 
   // The end page: the countdown rests while the pointer is over it.
   push(Json{{"action", "conf_end"}, {"data", {{"enable_record", true}}}});

@@ -125,15 +125,22 @@ std::optional<json> DynamicEngineLogic::queryCacheContent(const std::string& key
 
 void DynamicEngineLogic::saveTempContent(const std::string& key,
                                          const std::vector<DCContentPtr>& contents) {
-  auto& map = tempContents_[key];
+  auto& entries = tempContents_[key];
   for (const auto& content : contents) {
-    if (content && content->key) map[*content->key] = content;
+    if (!content || !content->key) continue;
+    auto same = std::find_if(entries.begin(), entries.end(),
+                             [&](const auto& entry) { return entry.first == *content->key; });
+    if (same != entries.end())
+      same->second = content;
+    else
+      entries.emplace_back(*content->key, content);
   }
 }
 
 DCContentMap DynamicEngineLogic::getTempContent(const std::string& key) const {
   auto found = tempContents_.find(key);
-  return found == tempContents_.end() ? DCContentMap{} : found->second;
+  if (found == tempContents_.end()) return {};
+  return DCContentMap(found->second.begin(), found->second.end());
 }
 
 void DynamicEngineLogic::savePrintingFlag(const std::string& key, bool printing) {
@@ -515,7 +522,9 @@ QCoro::Task<void> DynamicEngineLogic::doInteractivity(
     list.push_back(field);
   }
   const std::string tempKey = chatInfo.sBasemsgid ? std::to_string(*chatInfo.sBasemsgid) : "null";
-  for (const auto& [k, content] : getTempContent(tempKey)) {
+  const auto temp = tempContents_.find(tempKey);
+  static const std::vector<std::pair<std::string, DCContentPtr>> kNone;
+  for (const auto& [k, content] : temp == tempContents_.end() ? kNone : temp->second) {
     if (!content) continue;
     list.push_back(json{{"field", "current_data"}, {"name", k}, {"value", content->getValue()}});
   }

@@ -220,7 +220,9 @@ class DynamicEngineLogic {
   std::set<std::string> unmergedDrafts_;
   void mergeStoredDraft(const std::string& cardId);
   std::optional<std::map<std::string, nlohmann::ordered_json>> cacheContents_;
-  std::map<std::string, DCContentMap> tempContents_;
+  // Per card message, its contents in the order their keys were first stored:
+  // an interaction sends them in that order.
+  std::map<std::string, std::vector<std::pair<std::string, DCContentPtr>>> tempContents_;
   std::shared_ptr<DCEvent> successEvent_;
   uint64_t showLoadingTimer_ = 0;
 };

@@ -216,6 +216,13 @@ TEST_F(DynamicEngineLogicTest, InteractionSendsFieldsAndRunsSuccessOnCode200) {
   ChatInfo chat;
   chat.sBasemsgid = 88;
   auto current = std::make_shared<TextItem>("draft");
+  current->content = "first";
+  auto other = std::make_shared<TextItem>("alpha");
+  other->content = "a";
+  // The contents go as they were first stored, a later store of a key in its place.
+  engineLogic.saveTempContent("88", {current});
+  engineLogic.saveTempContent("88", {other});
+  current = std::make_shared<TextItem>("draft");
   current->content = "typed";
   engineLogic.saveTempContent("88", {current});
   struct Case {
@@ -253,7 +260,8 @@ TEST_F(DynamicEngineLogicTest, InteractionSendsFieldsAndRunsSuccessOnCode200) {
       sentActions()[0]["action_data"].dump(),
       R"({"method":"vote","card_id":"card-1","token":"tok","id":"ev","is_silent":false,"loading_style":"0",)"
       R"("interact_fields":[{"name":"f","value":"v","convertFunc":"conv","field":"field"},)"
-      R"({"field":"current_data","name":"draft","value":"typed"}]})");
+      R"({"field":"current_data","name":"draft","value":"typed"},)"
+      R"({"field":"current_data","name":"alpha","value":"a"}]})");
 }
 
 TEST_F(DynamicEngineLogicTest, LoadingShowsOnlyAfter500msAndTheWaitEndsAt15s) {

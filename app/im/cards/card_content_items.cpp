@@ -295,18 +295,10 @@ std::shared_ptr<BizDataItem> BizDataItem::fromJson(const std::string& key, const
 
 namespace {
 
-// Arrays nest; a peer's content must not nest them without end.
-constexpr int kMaxArrayDepth = 32;
-
 // Entries of a JSON array content, read as contents; a non-map entry reads as {}.
+// Arrays nest as deep as the JSON that carries them, whose reader bounds it.
 void fillFromJson(ArrayItem& array, const json& map) {
-  static thread_local int depth = 0;
   if (!map.is_object()) return;
-  if (depth >= kMaxArrayDepth) throw CardContentError("array contents nested too deeply");
-  ++depth;
-  struct Leave {
-    ~Leave() { --depth; }
-  } leave;
   for (const auto& [entryKey, value] : map.items()) {
     if (auto item = DCWorkflowCardItem::parseMediaItem(entryKey, value.is_object() ? value : json::object())) {
       array.items.push_back(item);

@@ -245,10 +245,19 @@ TEST_F(CardContentItemsTest, JsonContentsByType) {
   ASSERT_TRUE(custom);
   EXPECT_EQ(custom->getCustomParams().dump(), R"({"name":"n"})");
 
-  // Arrays nest, but not without end.
+  // Arrays nest as deep as the JSON that carries them: 40 levels read to the leaf.
   json deep = json{{"type", "text"}, {"content", "leaf"}};
   for (int i = 0; i < 40; ++i) deep = json{{"type", "array"}, {"e", deep}};
-  EXPECT_THROW(DCWorkflowCardItem::parseMediaItem("d", deep), CardContentError);
+  const auto outer = DCWorkflowCardItem::parseMediaItem("d", deep);
+  ASSERT_TRUE(outer);
+  EXPECT_EQ(outer->getValue(), "leaf");
+  int levels = 0;
+  for (auto* array = dynamic_cast<const ArrayItem*>(outer.get()); array;
+       array = array->items.empty() ? nullptr
+                                    : dynamic_cast<const ArrayItem*>(array->items[0].get())) {
+    ++levels;
+  }
+  EXPECT_EQ(levels, 40);
 }
 
 TEST_F(CardContentItemsTest, FilesSubmitTheirContentTypeAndState) {

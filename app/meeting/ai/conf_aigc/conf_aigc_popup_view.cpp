@@ -321,6 +321,13 @@ void ConfAigcPopupView::paintBody(QPainter& painter) {
 }
 
 void ConfAigcPopupView::mouseMoveEvent(QMouseEvent* event) {
+  // With a button held the window keeps the pointer's moves here after it
+  // left the page, and tells of the leave only at the release: it has left
+  // all the same.
+  const bool inside = rect().contains(event->position().toPoint());
+  if (!inside && pointerInside_) pointerLeft();
+  if (inside && !pointerInside_) pointerEntered();
+  detailTap_.move(event->globalPosition());
   const bool over = detailRect().contains(event->position());
   if (over == detailHovered_) return;
   detailHovered_ = over;
@@ -328,27 +335,35 @@ void ConfAigcPopupView::mouseMoveEvent(QMouseEvent* event) {
   update();
 }
 
-// The Detail link answers a tap: pressed and released on it.
 void ConfAigcPopupView::mousePressEvent(QMouseEvent* event) {
-  detailPressed_ = event->button() == Qt::LeftButton && detailRect().contains(event->position());
+  if (event->button() == Qt::LeftButton && detailRect().contains(event->position()))
+    detailTap_.press(event->globalPosition());
 }
 
 void ConfAigcPopupView::mouseReleaseEvent(QMouseEvent* event) {
-  const bool tap = detailPressed_ && event->button() == Qt::LeftButton &&
-                   detailRect().contains(event->position());
-  detailPressed_ = false;
-  if (!tap) return;
+  if (event->button() != Qt::LeftButton) return;
+  if (detailTap_.release(event->globalPosition()) != TapSlop::Release::tap) return;
   engine::detach(
       DesktopChannelManager::instance().callFloatPageParentMethod(ConfAigcPopup::kDetailMethod, ""));
 }
 
-// The page is this engine's own float page while the pointer is on it, so
-// that leaving it closes it.
 void ConfAigcPopupView::enterEvent(QEnterEvent*) {
-  DesktopChannelManager::instance().lastShownFloatPage = ConfAigcPopup::kPage;
+  if (!pointerInside_) pointerEntered();
 }
 
 void ConfAigcPopupView::leaveEvent(QEvent*) {
+  if (pointerInside_) pointerLeft();
+}
+
+// The page is this engine's own float page while the pointer is on it, so
+// that leaving it closes it.
+void ConfAigcPopupView::pointerEntered() {
+  pointerInside_ = true;
+  DesktopChannelManager::instance().lastShownFloatPage = ConfAigcPopup::kPage;
+}
+
+void ConfAigcPopupView::pointerLeft() {
+  pointerInside_ = false;
   if (detailHovered_) {
     detailHovered_ = false;
     update();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/meeting/ai/conf_aigc/conf_aigc_popup.h"
+#include "app/shell/controls/tap_slop.h"
 
 class AnimationController;
 class GlobalFloatingPanelRoutes;
@@ -52,11 +53,16 @@ class ConfAigcPopupView : public QWidget {
  private:
   void paintHeader(QPainter& painter);
   void paintBody(QPainter& painter);
+  void pointerEntered();
+  void pointerLeft();
 
   ConfAigcPopParam param_;
   AigcContentPtr item_;
   bool detailHovered_ = false;
-  bool detailPressed_ = false;
+  // A press on the Detail link, a tap while it stays near.
+  TapSlop detailTap_;
+  // The pointer is over the page, as its enter and leave said last.
+  bool pointerInside_ = false;
   QWidget* thumbnail_ = nullptr;
   QWidget* photo_ = nullptr;
 };

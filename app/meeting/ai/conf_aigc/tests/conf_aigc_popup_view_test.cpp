@@ -16,6 +16,7 @@
 #include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
 #include "app/meeting/ai/conf_aigc/zelk_person_avatar.h"
 #include "app/meeting/model/data/model_errors.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -227,6 +228,71 @@ TEST_F(ConfAigcPopupViewTest, DetailLinkCallsTheOpenerAndLeavingCloses) {
   QCoreApplication::sendEvent(view, &leave);
   settle();
   EXPECT_EQ(closes(), 1u);
+}
+
+// The Detail link in the page's own window: a tap is a press on the link
+// that stays within 18 of where it went down, wherever it is let go.
+TEST_F(ConfAigcPopupViewTest, TheDetailLinkTakesATapThatStaysNearItsPress) {
+  auto* view = open<ConfAigcPopupView>("conf_aigc_detail", param("qa", itemJson("qa", "q")));
+  ASSERT_NE(view, nullptr);
+  // As the float page shows it: the page fills its window.
+  root->resize(view->size());
+  view->move(0, 0);
+  settle();
+  const QPointF link = view->detailRect().center();
+  const QPointF belowLink = link + QPointF(0, view->detailRect().height() / 2 + 6);
+  ASSERT_FALSE(view->detailRect().contains(belowLink));
+  const struct {
+    const char* name;
+    QPointF down;
+    std::vector<QPointF> path;
+    QPointF up;
+    bool taps;
+  } cases[] = {
+      {"press and release on it", link, {}, link, true},
+      {"let go just off it", link, {}, belowLink, true},
+      {"dragged off and back", link, {link - QPointF(30, 0)}, link, false},
+      {"let go far off it", link, {}, QPointF(20, 50), false},
+      {"pressed off it, let go on it", QPointF(20, 50), {}, link, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearSent();
+    window_events::Pointer pointer(*view);
+    pointer.move(*view, c.down);
+    pointer.press(*view, c.down);
+    for (const QPointF& at : c.path) pointer.move(*view, at);
+    pointer.move(*view, c.up);
+    pointer.release(*view, c.up);
+    settle();
+    EXPECT_EQ(parentCalls(),
+              c.taps ? std::vector<std::string>{"aigc_detail \"\""} : std::vector<std::string>{});
+  }
+}
+
+// The page goes as soon as the pointer leaves it, also with a button held.
+TEST_F(ConfAigcPopupViewTest, TheDetailPageClosesAsThePointerLeavesItHoldingAButton) {
+  auto* view = open<ConfAigcPopupView>("conf_aigc_detail", param("qa", itemJson("qa", "q")));
+  ASSERT_NE(view, nullptr);
+  root->resize(view->size());
+  view->move(0, 0);
+  settle();
+  DesktopChannelManager::instance().lastShownFloatPage = "blank";
+  window_events::Pointer pointer(*view);
+  pointer.leave();
+  const QPointF link = view->detailRect().center();
+  pointer.enter(*view, link);
+  EXPECT_EQ(DesktopChannelManager::instance().lastShownFloatPage, "conf_aigc_detail");
+  pointer.press(*view, link);
+  pointer.dragTo(*view, link, QPointF(-30, link.y()));
+  settle();
+  EXPECT_EQ(closes(), 1u);
+  EXPECT_FALSE(view->detailHovered());
+  // Let go outside: the page has gone already, once.
+  pointer.release(*view, QPointF(-30, link.y()));
+  settle();
+  EXPECT_EQ(closes(), 1u);
+  EXPECT_TRUE(parentCalls().empty());
 }
 
 TEST_F(ConfAigcPopupViewTest, MorePageReadsGroupsAndScrollsToTheLast) {

@@ -31,13 +31,13 @@ const json& optionsOf(const json& map) {
   return *options;
 }
 
-// The ids of a tag or people cell: all of them, or the first alone.
+// The ids of a tag or people cell: all of them, or the first alone. Every
+// id of the list must be a text, the ones not shown too.
 std::vector<std::string> idsOf(const json& value, bool multi) {
   std::vector<std::string> ids;
   for (const auto& id : value) {
     if (!id.is_string()) throw CardContentError("an id is not a text");
-    ids.push_back(id.get<std::string>());
-    if (!multi) break;
+    if (multi || ids.empty()) ids.push_back(id.get<std::string>());
   }
   return ids;
 }

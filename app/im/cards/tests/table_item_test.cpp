@@ -137,7 +137,10 @@ TEST_F(TableItemTest, TablesWithoutHeaderCellsHaveNoFrozenColumn) {
        R"({"type":"table","fieldMap":[{"type":"text","width":"9"}]})",
        R"({"type":"table","fieldMap":[{"type":"tag"}]})",
        R"({"type":"table","fieldMap":[{"type":"text"}],"dataSource":[1]})",
-       R"({"type":"table","fieldMap":[{"type":"tag","key":"t","options":[]}],"dataSource":[{"t":[1]}]})"}) {
+       R"({"type":"table","fieldMap":[{"type":"tag","key":"t","options":[]}],"dataSource":[{"t":[1]}]})",
+       // Every id must be a text, also past the first one of a column with one value.
+       R"({"type":"table","fieldMap":[{"type":"tag","key":"t","options":[]}],"dataSource":[{"t":["a",1]}]})",
+       R"({"type":"table","fieldMap":[{"type":"people","key":"p","options":[]}],"dataSource":[{"p":["u",{}]}]})"}) {
     EXPECT_THROW(table(bad), CardContentError) << bad;
   }
 }

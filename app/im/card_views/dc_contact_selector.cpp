@@ -48,11 +48,7 @@ std::string textOf(const json& object, const char* key) {
 
 template <typename Item>
 DCContentPtr contact(int64_t id, std::string name, std::string avatar) {
-  auto item = std::make_shared<Item>();
-  item->cid = id;
-  item->name = std::move(name);
-  item->avatarMD5 = std::move(avatar);
-  return item;
+  return std::make_shared<Item>(id, std::move(name), std::move(avatar));
 }
 
 bool isGroup(const DCContentPtr& c) { return dynamic_cast<const GroupItem*>(c.get()) != nullptr; }

@@ -196,6 +196,11 @@ class TatItem : public MixDataItem {
 class CharacterItem : public MixDataItem {
  public:
   using MixDataItem::MixDataItem;
+  CharacterItem() = default;
+  // A character from values (a contact the user picked): its key and raw
+  // text are empty texts.
+  CharacterItem(int64_t cid, std::optional<std::string> name, std::optional<std::string> avatarMD5)
+      : MixDataItem(std::string()), cid(cid), name(std::move(name)), avatarMD5(std::move(avatarMD5)) {}
   void createFromJsonObj(const nlohmann::ordered_json& object) override;
   std::optional<std::string> getDCContent() const override { return name.value_or(""); }
   std::string getMd5() const override { return avatarMD5.value_or(""); }

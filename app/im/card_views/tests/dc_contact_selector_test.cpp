@@ -184,6 +184,9 @@ TEST_F(DCContactSelectorTest, UnreadableAnswersLeaveTheListAsItWas) {
   // "" is the id 0.
   selector->parseJsChooseResultToCharacterItem(answerOf({person("", "Nobody")}));
   EXPECT_EQ(static_cast<const CharacterItem&>(*selector->contacts->at(0)).cid, 0);
+  // A picked contact is built from its values: its key and raw text are empty texts.
+  EXPECT_EQ(selector->contacts->at(0)->key, std::optional<std::string>(""));
+  EXPECT_EQ(static_cast<const CharacterItem&>(*selector->contacts->at(0)).rawText, "");
   // No text from the host: nothing changes, no draft.
   selector->onPicked(std::nullopt);
   EXPECT_EQ(names(), (std::vector<std::string>{"Nobody"}));

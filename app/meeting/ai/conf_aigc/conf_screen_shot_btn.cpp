@@ -7,10 +7,8 @@
 #include <QRectF>
 #include <QVariantMap>
 
-#include "app/l10n/key_names.h"
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
-#include "app/l10n/window_text.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/model/data/enum_traits.h"
 #include "app/shell/controls/animation_controller.h"
@@ -168,6 +166,11 @@ ConfScreenShotHoverTipWidget::ConfScreenShotHoverTipWidget(QWidget* parent) : QW
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+// The shortcut worded as the client always words it, on every desktop.
+QString ConfScreenShotHoverTipWidget::title() {
+  return QString::fromStdString(S().conf_aigc_screenShot_desc_title());
+}
+
 QFont ConfScreenShotHoverTipWidget::contentFont() const {
   QFont body = font();
   body.setPixelSize(12);
@@ -193,11 +196,7 @@ void ConfScreenShotHoverTipWidget::paintEvent(QPaintEvent*) {
   title.setBold(true);
   p.setFont(title);
   p.setPen(Qt::white);
-  p.drawText(
-      top, Qt::AlignLeft | Qt::AlignVCenter,
-      QString::fromStdString(key_names::kMacKeys ? S().conf_aigc_screenShot_desc_title()
-                                                 : windowText("conf_aigc_screenShot_desc_title_win",
-                                                              "Screenshot (Ctrl+S)")));
+  p.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, ConfScreenShotHoverTipWidget::title());
   QFont small = font();
   small.setPixelSize(11);
   p.setFont(small);

@@ -62,6 +62,9 @@ class ConfScreenShotHoverTipWidget : public QWidget {
  public:
   explicit ConfScreenShotHoverTipWidget(QWidget* parent = nullptr);
 
+  // The first row's title, in the interface language.
+  static QString title();
+
   // The size the line of content is set in at the tip's width: 12 px, less
   // where the line would not fit (not below 10, where it is cut instead).
   QFont contentFont() const;

@@ -17,6 +17,7 @@
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 #include "app/services/asset_bundle.h"
 #include "app/shell/controls/native_lottie.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/engine/window_input.h"
 
 namespace {
@@ -245,6 +246,70 @@ TEST_F(ConfScreenShotBtnTest, HoverTipSetsItsContentToFitTheBox) {
       font.setPixelSize(font.pixelSize() + 1);
       EXPECT_GT(QFontMetricsF(font).horizontalAdvance(content), width - 24) << code;
     }
+  }
+}
+
+// The user's pointer through the window the button is shown in: entering
+// and leaving move the tip and the resting picture, and only a press and a
+// release both on the button take the screenshot.
+TEST_F(ConfScreenShotBtnTest, PointerStepsThroughTheWindow) {
+  QWidget frame;
+  frame.resize(200, 200);
+  auto* button = new ConfScreenShotBtn(window, &frame);
+  button->move(120, 100);
+  frame.show();
+  window->setAnimationType(A::normal);
+  window->setShowScreenShotGuide(true);
+  window_events::Pointer pointer(frame);
+  const QPointF away(20, 20);
+  pointer.move(frame, away);
+  pointer.move(*button, QPointF(28, 40));
+  clock.advance(1);
+  EXPECT_TRUE(button->isPointerInside());
+  EXPECT_TRUE(window->showScreenShotHoverTip());
+  EXPECT_FALSE(window->showScreenShotGuide());
+  EXPECT_EQ(window->animationType(), A::hover);
+  EXPECT_EQ(button->shownAsset(), ConfScreenShotBtn::assetFor(A::hover, false));
+  pointer.move(frame, away);
+  clock.advance(1);
+  EXPECT_FALSE(button->isPointerInside());
+  EXPECT_FALSE(window->showScreenShotHoverTip());
+  EXPECT_EQ(window->animationType(), A::normal);
+  // A press on it let go elsewhere, and one from elsewhere let go on it:
+  // neither is a tap.
+  pointer.press(*button, QPointF(28, 40));
+  pointer.release(frame, away);
+  pointer.press(frame, away);
+  pointer.release(*button, QPointF(28, 40));
+  clock.advance(1);
+  EXPECT_NE(window->animationType(), A::click);
+  // The wheel over it does nothing.
+  pointer.wheel(*button, QPointF(28, 40), QPoint(0, 120));
+  EXPECT_NE(window->animationType(), A::click);
+  pointer.move(frame, away);
+  clock.advance(1);
+  ASSERT_EQ(window->animationType(), A::normal);
+  pointer.click(*button, QPointF(28, 40));
+  clock.advance(1);
+  EXPECT_EQ(window->animationType(), A::click);
+  ASSERT_TRUE(animation(*button));
+  EXPECT_EQ(animation(*button)->path(), ConfScreenShotBtn::assetFor(A::click, false));
+  // The pointer stays on it: the click ends on the hover picture; leaving
+  // the window takes the tip away and rests on normal.
+  finish(*button);
+  EXPECT_EQ(window->animationType(), A::hover);
+  pointer.leave();
+  clock.advance(1);
+  EXPECT_FALSE(window->showScreenShotHoverTip());
+  EXPECT_EQ(window->animationType(), A::normal);
+}
+
+// The tip names the shortcut as the client words it, on every desktop.
+TEST_F(ConfScreenShotBtnTest, HoverTipTitleNamesTheShortcut) {
+  for (const auto& [code, title] :
+       {std::pair{"en", "Screenshot (command+S)"}, std::pair{"zh", "截图（command+S）"}}) {
+    useLocale(code);
+    EXPECT_EQ(ConfScreenShotHoverTipWidget::title().toStdString(), title) << code;
   }
 }
 

@@ -100,6 +100,16 @@ std::shared_ptr<TextItem> TextItem::fromJson(const std::string& key, const json&
   return item;
 }
 
+size_t TextItem::hash() const {
+  return std::hash<std::optional<std::string>>{}(key) ^ std::hash<std::string>{}(content) ^
+         std::hash<std::string>{}(getEn());
+}
+
+bool TextItem::equals(const MediaItem& other) const {
+  const auto* text = dynamic_cast<const TextItem*>(&other);
+  return text && key == text->key && content == text->content && getEn() == text->getEn();
+}
+
 std::optional<std::string> TextItem::getDCContent() const {
   if (en && !en->empty() && cardUiIsEnglish()()) return en;
   return content;
@@ -609,8 +619,12 @@ void FilesItem::createFromJsonObj(const json& object) {
   if (!list) return;
   if (!list->is_array()) throw CardContentError("\"fieldMap\" is not a list");
   fieldMap = *list;
+  fetchFilesInfo(*list);
+}
+
+void FilesItem::fetchFilesInfo(const json& list) {
   files.clear();
-  for (const auto& entry : *list) files.push_back(FileInfo::fromInfo(entry));
+  for (const auto& entry : list) files.push_back(FileInfo::fromInfo(entry));
 }
 
 ChatInfo ChatInfo::fromMap(const json& map) {

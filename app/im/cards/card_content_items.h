@@ -43,9 +43,15 @@ class TextItem : public DCContent {
   std::optional<std::string> getDCContent() const override;
   std::string getEn() const { return en.value_or(""); }
   std::string toString() const;
+  // The hashes of its key, content and English text (empty for none), exclusive-or'ed.
+  size_t hash() const;
   std::string content;
   std::optional<std::string> en;
   std::optional<std::string> apns;
+
+ protected:
+  // Equal to any text item with the same key, content and English text.
+  bool equals(const MediaItem& other) const override;
 };
 
 // A text with one link span (the plain-text engine's link).
@@ -296,6 +302,8 @@ class FilesItem : public MixDataItem {
  public:
   using MixDataItem::MixDataItem;
   void createFromJsonObj(const nlohmann::ordered_json& object) override;
+  // Empties the file list and reads one file of each entry (each must be a map).
+  void fetchFilesInfo(const nlohmann::ordered_json& list);
   std::optional<nlohmann::ordered_json> fieldMap;
   std::vector<FileInfo> files;
 };
@@ -323,12 +331,16 @@ class InfoItem : public MediaItem {
 class AppInfoItem : public InfoItem {
  public:
   using InfoItem::InfoItem;
+  // The attributes it reads: app id, name and robot uid.
+  std::vector<std::string> attrNames{"app_id", "app_name", "robot_uid"};
   std::optional<int64_t> mAppId, mRobotUid;
   std::string toString() const;
 };
 class FuncInfoItem : public InfoItem {
  public:
   using InfoItem::InfoItem;
+  // The attributes it reads: function id, name and English name.
+  std::vector<std::string> attrNames{"func_id", "name", "en"};
   std::optional<int64_t> mFuncId;
   std::optional<std::string> mFuncEn;
   std::string toString() const;
@@ -338,6 +350,8 @@ struct Tag {
   std::string name;
   std::string value;
   std::string toString() const;
+  // Tags of one name are equal, whatever their values.
+  bool operator==(const Tag& other) const { return name == other.name; }
 };
 
 struct DynamicContentTuple {

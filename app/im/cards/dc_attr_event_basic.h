@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/im/cards/card_xml.h"
@@ -31,7 +32,14 @@ class MediaItem {
  public:
   explicit MediaItem(std::optional<std::string> key = std::nullopt) : key(std::move(key)) {}
   virtual ~MediaItem() = default;
+  // Items of one class with equal keys are equal; text items compare their texts too.
+  bool operator==(const MediaItem& other) const { return equals(other); }
   std::optional<std::string> key;
+
+ protected:
+  virtual bool equals(const MediaItem& other) const {
+    return typeid(*this) == typeid(other) && key == other.key;
+  }
 };
 
 class DynamicCardBasic : public MediaItem {

@@ -89,19 +89,20 @@ std::shared_ptr<MediaItem> MsgParser::parseMediaItem(const CardXmlNode& element)
   if (name == "atall") return std::make_shared<AtAllItem>(element.attribute("id"));
   if (name == "app_info") {
     auto item = std::make_shared<AppInfoItem>(element.attribute("id"));
-    item->name = element.attribute("app_name");
-    if (auto v = element.attribute("app_id"); v && !v->empty())
+    const auto& names = item->attrNames;
+    item->name = element.attribute(names[1]);
+    if (auto v = element.attribute(names[0]); v && !v->empty())
       item->mAppId = IDCAbilityNumColorParser::parseInt(v);
-    if (auto v = element.attribute("robot_uid"); v && !v->empty())
+    if (auto v = element.attribute(names[2]); v && !v->empty())
       item->mRobotUid = IDCAbilityNumColorParser::parseInt(v);
     return item;
   }
   if (name == "func_info") {
     auto item = std::make_shared<FuncInfoItem>(element.attribute("id"));
-    item->name = element.attribute("name");
-    if (auto v = element.attribute("func_id"))
-      item->mFuncId = IDCAbilityNumColorParser::parseInt(v);
-    item->mFuncEn = element.attribute("en");
+    const auto& names = item->attrNames;
+    item->name = element.attribute(names[1]);
+    if (auto v = element.attribute(names[0])) item->mFuncId = IDCAbilityNumColorParser::parseInt(v);
+    item->mFuncEn = element.attribute(names[2]);
     return item;
   }
   if (name == "label") {

@@ -324,6 +324,87 @@ TEST_F(CardContentItemsTest, TextFormsForLogs) {
   EXPECT_EQ(app.toString(), "AppInfoItem{mAppId=3, mAppName='Bot', mRobotUid=null}");
 }
 
+TEST_F(CardContentItemsTest, EqualityOfItemsAndTags) {
+  auto text = [](std::optional<std::string> key, std::string content,
+                 std::optional<std::string> en) {
+    auto item = std::make_shared<TextItem>(std::move(key));
+    item->content = std::move(content);
+    item->en = std::move(en);
+    return item;
+  };
+  auto spannable = std::make_shared<SpannableTextItem>(std::string("k"));
+  spannable->content = "c";
+  auto titled = std::make_shared<UrlItem>(std::string("k"));
+  titled->title = "a title";
+  // Each row: two items and whether they are equal.
+  const std::vector<std::tuple<std::shared_ptr<MediaItem>, std::shared_ptr<MediaItem>, bool>>
+      cases = {
+          {std::make_shared<UrlItem>(std::string("k")), titled, true},
+          {std::make_shared<UrlItem>(std::string("k")), std::make_shared<UrlItem>(std::string("j")),
+           false},
+          {std::make_shared<UrlItem>(std::string("k")), std::make_shared<ImageItem>(std::string("k")),
+           false},
+          {std::make_shared<PersonItemNew>(std::string("k")),
+           std::make_shared<GroupItem>(std::string("k")), false},
+          {std::make_shared<AtItem>(std::nullopt), std::make_shared<AtItem>(std::nullopt), true},
+          {text("k", "c", "e"), text("k", "c", "e"), true},
+          {text("k", "c", "e"), text("k", "d", "e"), false},
+          {text("k", "c", "e"), text("k", "c", "f"), false},
+          {text("k", "c", "e"), text("j", "c", "e"), false},
+          {text("k", "c", std::nullopt), text("k", "c", ""), true},
+          {text("k", "c", std::nullopt), spannable, true},
+          {spannable, text("k", "c", std::nullopt), true},
+          {text("k", "", std::nullopt), std::make_shared<UrlItem>(std::string("k")), false},
+      };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto& [a, b, equal] = cases[i];
+    EXPECT_EQ(*a == *b, equal) << "row " << i;
+    EXPECT_EQ(*a != *b, !equal) << "row " << i;
+  }
+  // A text item hashes its key, content and English text (empty for none), exclusive-or'ed.
+  const auto item = text("k", "c", std::nullopt);
+  EXPECT_EQ(item->hash(), std::hash<std::optional<std::string>>{}(std::string("k")) ^
+                              std::hash<std::string>{}("c") ^ std::hash<std::string>{}(""));
+  EXPECT_EQ(item->hash(), text("k", "c", "")->hash());
+  // Tags are equal by name.
+  EXPECT_EQ((Tag{"card_id", "a"}), (Tag{"card_id", "b"}));
+  EXPECT_NE((Tag{"card_id", "a"}), (Tag{"agent_id", "a"}));
+}
+
+TEST_F(CardContentItemsTest, InfoItemsRecordTheAttributesTheyRead) {
+  auto app = std::dynamic_pointer_cast<AppInfoItem>(MsgParser().parseMediaItem(
+      *parseCardXml(R"(<app_info id="a" app_id="3" app_name="Bot" robot_uid=""/>)")
+           ->firstChildElement()));
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->attrNames, (std::vector<std::string>{"app_id", "app_name", "robot_uid"}));
+  EXPECT_EQ(app->mAppId, 3);
+  EXPECT_EQ(app->mRobotUid, std::nullopt);
+  auto func = std::dynamic_pointer_cast<FuncInfoItem>(MsgParser().parseMediaItem(
+      *parseCardXml(R"(<func_info id="f" func_id="x" name="Run" en="run"/>)")->firstChildElement()));
+  ASSERT_TRUE(func);
+  EXPECT_EQ(func->attrNames, (std::vector<std::string>{"func_id", "name", "en"}));
+  EXPECT_EQ(func->mFuncId, 0);
+  EXPECT_EQ(func->name, "Run");
+  EXPECT_EQ(func->mFuncEn, "run");
+}
+
+TEST_F(CardContentItemsTest, FetchingFilesReplacesTheFileList) {
+  auto files = std::dynamic_pointer_cast<FilesItem>(item(
+      R"(<mix_data id="f">{"type":"file","fieldMap":[{"id":"1","type":"application/pdf","state":"completed"}]}</mix_data>)"));
+  ASSERT_TRUE(files);
+  ASSERT_EQ(files->files.size(), 1u);
+  EXPECT_EQ(files->files[0].type, "PDF");
+  EXPECT_EQ(files->files[0].uploadStatus, DCFileTransferStatus::done);
+  files->fetchFilesInfo(json::array({json{{"id", "2"}, {"type", "text/x-unknown"}},
+                                     json{{"id", "3"}}}));
+  ASSERT_EQ(files->files.size(), 2u);
+  EXPECT_EQ(files->files[0].id, "2");
+  EXPECT_EQ(files->files[0].type, "text/x-unknown");
+  EXPECT_EQ(files->files[0].downloadStatus, DCFileTransferStatus::notStarted);
+  EXPECT_EQ(files->files[1].type, "");
+  EXPECT_THROW(files->fetchFilesInfo(json::array({1})), CardContentError);
+}
+
 TEST_F(CardContentItemsTest, AttributeCarrierReads) {
   DCDifferedAttrBasis carrier("el");
   carrier.putAttrKeyValue("empty", "");

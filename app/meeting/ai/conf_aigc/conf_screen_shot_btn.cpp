@@ -148,15 +148,20 @@ void ConfScreenShotBtn::leaveEvent(QEvent*) {
 }
 
 void ConfScreenShotBtn::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
+  if (event->button() == Qt::LeftButton) tap_.press(event->globalPosition());
   event->accept();
 }
 
+void ConfScreenShotBtn::mouseMoveEvent(QMouseEvent* event) {
+  tap_.move(event->globalPosition());
+  // The views around see the pointer move too.
+  QWidget::mouseMoveEvent(event);
+}
+
 void ConfScreenShotBtn::mouseReleaseEvent(QMouseEvent* event) {
-  const bool tap = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  pressed_ = false;
   event->accept();
-  if (!tap) return;
+  if (event->button() != Qt::LeftButton) return;
+  if (tap_.release(event->globalPosition()) != TapSlop::Release::tap) return;
   // The click animation plays whatever the checks of the capture say.
   window_->setAnimationType(A::click);
   engine::detach(window_->aigcScreenShotAciton(false));

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/meeting/ai/conf_aigc/build_passes.h"
+#include "app/shell/controls/tap_slop.h"
 
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 
@@ -36,6 +37,7 @@ class ConfScreenShotBtn : public QWidget {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
@@ -54,7 +56,8 @@ class ConfScreenShotBtn : public QWidget {
   bool everBuilt_ = false;
   QString shownAsset_;
   bool isPointerInside_ = false;
-  bool pressed_ = false;
+  // A press is a tap while it stays near where it went down.
+  TapSlop tap_;
   BuildPasses passes_;
 };
 

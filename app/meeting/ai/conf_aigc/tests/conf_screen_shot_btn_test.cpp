@@ -304,6 +304,41 @@ TEST_F(ConfScreenShotBtnTest, PointerStepsThroughTheWindow) {
   EXPECT_EQ(window->animationType(), A::normal);
 }
 
+// A tap on the button is a press on it that stays within 18 of where it
+// went down, wherever it is let go.
+TEST_F(ConfScreenShotBtnTest, ATapIsAPressThatStaysNearWhereItWentDown) {
+  QWidget frame;
+  frame.resize(200, 200);
+  auto* button = new ConfScreenShotBtn(window, &frame);
+  button->move(120, 100);
+  frame.show();
+  const struct {
+    const char* name;
+    QPointF down;
+    std::vector<QPointF> path;
+    QPointF up;
+    bool taps;
+  } cases[] = {
+      {"press and release on it", {28, 40}, {}, {28, 40}, true},
+      {"let go just off it", {50, 40}, {}, {62, 40}, true},
+      {"moved along it past the slop", {28, 10}, {{28, 40}}, {28, 40}, false},
+      {"dragged off and back", {28, 40}, {{-40, 40}}, {28, 40}, false},
+      {"pressed off it, let go on it", {-60, 40}, {}, {28, 40}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->setAnimationType(A::normal);
+    window_events::Pointer pointer(frame);
+    pointer.move(*button, c.down);
+    pointer.press(*button, c.down);
+    for (const QPointF& at : c.path) pointer.move(*button, at);
+    pointer.move(*button, c.up);
+    pointer.release(*button, c.up);
+    clock.advance(1);
+    EXPECT_EQ(window->animationType() == A::click, c.taps);
+  }
+}
+
 // The tip names the shortcut as the client words it, on every desktop.
 TEST_F(ConfScreenShotBtnTest, HoverTipTitleNamesTheShortcut) {
   for (const auto& [code, title] :

@@ -141,15 +141,16 @@ void ConfAigcGuide::resizeEvent(QResizeEvent* event) {
 }
 
 void ConfAigcGuide::mousePressEvent(QMouseEvent* event) {
-  pressedActivate_ =
-      event->button() == Qt::LeftButton && activateRect().contains(event->position());
+  if (event->button() == Qt::LeftButton && activateRect().contains(event->position()))
+    activateTap_.press(event->globalPosition());
 }
 
+void ConfAigcGuide::mouseMoveEvent(QMouseEvent* event) { activateTap_.move(event->globalPosition()); }
+
 void ConfAigcGuide::mouseReleaseEvent(QMouseEvent* event) {
-  const bool tap = pressedActivate_ && event->button() == Qt::LeftButton &&
-                   activateRect().contains(event->position());
-  pressedActivate_ = false;
-  if (tap && onActivate_) onActivate_();
+  if (event->button() != Qt::LeftButton) return;
+  if (activateTap_.release(event->globalPosition()) == TapSlop::Release::tap && onActivate_)
+    onActivate_();
 }
 
 void ConfAigcGuide::_handleLayoutChange(double maxWidth) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/shell/controls/tap_slop.h"
+
 class ConfToolBarStateChangeNotifier;
 
 enum class GuideType { metting };
@@ -44,6 +46,7 @@ class ConfAigcGuide : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
@@ -55,7 +58,7 @@ class ConfAigcGuide : public QWidget {
   std::shared_ptr<ConfToolBarStateChangeNotifier> toolBar_;
   ConfAigcGuideWindow window_;
   std::function<void()> closeAction_;
-  // A tap is a press and a release on the Activate Now button.
-  bool pressedActivate_ = false;
+  // A press on the Activate Now button, a tap while it stays near.
+  TapSlop activateTap_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

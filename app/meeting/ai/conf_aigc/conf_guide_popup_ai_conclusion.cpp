@@ -16,6 +16,7 @@
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/lottie_asset_view.h"
 #include "app/shell/controls/pointer_region.h"
+#include "app/shell/controls/tap_slop.h"
 
 namespace {
 
@@ -132,22 +133,27 @@ class ConclusionContent : public QWidget {
     p.setPen(QColor(0x33, 0x77, 0xFF));
     p.drawText(viewRect(), Qt::AlignCenter, QString::fromStdString(S().conf_smart_record_view()));
   }
-  // A tap is a press and a release on the same icon or button.
+  // A tap is a press on the icon or the button that stays near where it
+  // went down, wherever it is let go.
   void mousePressEvent(QMouseEvent* event) override {
     const QPoint at = event->position().toPoint();
     pressed_ = event->button() != Qt::LeftButton ? Pressed::none
                : closeRect().contains(at)        ? Pressed::close
                : viewRect().contains(at)         ? Pressed::view
                                                  : Pressed::none;
+    if (pressed_ != Pressed::none) tap_.press(event->globalPosition());
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (tap_.move(event->globalPosition())) pressed_ = Pressed::none;
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    const QPoint at = event->position().toPoint();
+    if (event->button() != Qt::LeftButton) return;
     const Pressed pressed = pressed_;
     pressed_ = Pressed::none;
-    if (event->button() != Qt::LeftButton) return;
-    if (pressed == Pressed::close && closeRect().contains(at) && close_)
+    if (tap_.release(event->globalPosition()) != TapSlop::Release::tap) return;
+    if (pressed == Pressed::close && close_)
       close_();
-    else if (pressed == Pressed::view && viewRect().contains(at) && view_)
+    else if (pressed == Pressed::view && view_)
       view_();
   }
 
@@ -176,6 +182,7 @@ class ConclusionContent : public QWidget {
   std::unique_ptr<AnimationController> played_;
   LottieAssetView* animation_ = nullptr;
   enum class Pressed { none, close, view } pressed_ = Pressed::none;
+  TapSlop tap_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/l10n/message_service.h"
 #include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -82,6 +83,42 @@ TEST_F(ConfAigcGuideTest, ButtonWidthByLanguageAndTaps) {
     EXPECT_FALSE(toolBar->showAigcGuide());
     delete view;
   }
+}
+
+// Activate Now in the window: a tap is a press on it that stays within 18
+// of where it went down, wherever it is let go.
+TEST_F(ConfAigcGuideTest, ActivateNowTakesATapThatStaysNearItsPress) {
+  ConfAigcGuide* view = strip();
+  const QRectF button = view->activateRect();
+  const QPointF mid = button.center();
+  const QPointF below(mid.x(), button.bottom() + 4);
+  ASSERT_FALSE(button.contains(below));
+  const struct {
+    const char* name;
+    QPointF down;
+    std::vector<QPointF> path;
+    QPointF up;
+    bool taps;
+  } cases[] = {
+      {"press and release on it", mid, {}, mid, true},
+      {"let go just off it", mid, {}, below, true},
+      {"moved along it past the slop", mid, {mid + QPointF(25, 0)}, mid + QPointF(25, 0), false},
+      {"dragged off and back", mid, {QPointF(button.right() + 40, 20)}, mid, false},
+      {"pressed off it, let go on it", QPointF(button.right() + 20, 20), {}, mid, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    activated = 0;
+    window_events::Pointer pointer(*view);
+    pointer.move(*view, c.down);
+    pointer.press(*view, c.down);
+    for (const QPointF& at : c.path) pointer.move(*view, at);
+    pointer.move(*view, c.up);
+    pointer.release(*view, c.up);
+    settle();
+    EXPECT_EQ(activated, c.taps ? 1 : 0);
+  }
+  EXPECT_EQ(closed, 0);
 }
 
 TEST_F(ConfAigcGuideTest, InsightsTextWidthIsCapped) {

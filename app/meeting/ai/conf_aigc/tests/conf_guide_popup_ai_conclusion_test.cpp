@@ -16,6 +16,7 @@
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/lottie_asset_view.h"
 #include "app/shell/window_fonts.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -128,6 +129,60 @@ TEST_F(ConfGuidePopupAiConclusionTest, CloseIconClosesAndViewViews) {
   settle();
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(popup.isShown());
+}
+
+// The View button and the close icon in the window: each takes a tap, a
+// press on it that stays within 18 of where it went down, wherever it is
+// let go.
+TEST_F(ConfGuidePopupAiConclusionTest, ViewAndCloseTakeATapThatStaysNearItsPress) {
+  enum class Path { justOff, offAndBack, pressedOff, onIt };
+  const struct {
+    const char* name;
+    bool close;
+    Path path;
+    bool taps;
+  } cases[] = {
+      {"View let go just off it", false, Path::justOff, true},
+      {"View dragged off and back", false, Path::offAndBack, false},
+      {"View pressed off it, let go on it", false, Path::pressedOff, false},
+      {"View press and release on it", false, Path::onIt, true},
+      {"close let go just off it", true, Path::justOff, true},
+      {"close dragged off and back", true, Path::offAndBack, false},
+      {"close pressed off it, let go on it", true, Path::pressedOff, false},
+      {"close press and release on it", true, Path::onIt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int closed = 0, viewed = 0;
+    ConfGuidePopupAiConclusion popup(
+        root.get(), [&] { ++closed; }, ConfSubtitleType::confAIGCInsightTODO, "At me：send it",
+        [&] { ++viewed; });
+    QWidget* content = shownContent(popup);
+    ASSERT_NE(content, nullptr);
+    const QPointF on = c.close ? QPointF(content->width() - 5 - 9, 16)
+                               : QPointF(content->width() - 12 - 32, content->height() - 22);
+    const QPointF off(20, content->height() - 20);
+    QPointF down = on, up = on;
+    std::vector<QPointF> path;
+    // Pressed near the left edge, let go a few pixels beyond it.
+    if (c.path == Path::justOff) {
+      if (!c.close) down = on + QPointF(-28, 0);
+      up = on + QPointF(c.close ? -14 : -36, 0);
+    }
+    if (c.path == Path::offAndBack) path = {QPointF(40, content->height() / 2)};
+    if (c.path == Path::pressedOff) down = off;
+    window_events::Pointer pointer(*content);
+    pointer.move(*content, down);
+    pointer.press(*content, down);
+    for (const QPointF& at : path) pointer.move(*content, at);
+    pointer.move(*content, up);
+    pointer.release(*content, up);
+    settle();
+    EXPECT_EQ(c.close ? closed : viewed, c.taps ? 1 : 0);
+    EXPECT_EQ(c.close ? viewed : closed, 0);
+    popup.dismiss(true);
+    settle();
+  }
 }
 
 // The message and the View button sit on a lightly tinted panel under the

@@ -159,8 +159,14 @@ void ConfSubtitleMainPage::_buildSubtitleContainer() {
   const ConfSubtitleStyle style = _viewModel->subtitleStyle();
   builtStyle_ = style;
   builtHover_ = _viewModel->showHover();
-  delete content_;
-  delete title_;
+  // The rebuild may run inside the pointer's own event (entering the box,
+  // a tap on the title row's button), whose views must outlive it.
+  for (QWidget* old : {content_, title_}) {
+    if (!old) continue;
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
   content_ = nullptr;
   title_ = nullptr;
   const double border = ConfSubtitleViewModel::kBorderWidth;

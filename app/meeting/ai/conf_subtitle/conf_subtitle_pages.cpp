@@ -372,7 +372,6 @@ ConfSubtitleMultiPage::ConfSubtitleMultiPage(std::shared_ptr<ConfSubtitleViewMod
 ConfSubtitleMultiPage::~ConfSubtitleMultiPage() {
   *alive_ = false;
   alive_.reset();
-  if (viewModel_) viewModel_->onLoadFinished = nullptr;
 }
 
 std::vector<ConfSubtitleMultiItem*> ConfSubtitleMultiPage::items() const {

@@ -21,6 +21,7 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -517,3 +518,82 @@ TEST_F(ConfSubtitleMainPageTest, TheRecordBarSwitchHidesAndResetsTheOverlay) {
   page.reset();
   window->dispose();
 }
+
+namespace {
+
+// The visible one of a title-row button: a replaced row is gone only on the
+// next turn.
+QWidget* shownButton(QWidget* page, const char* name) {
+  for (QWidget* w : page->findChildren<QWidget*>(name))
+    if (w->isVisible()) return w;
+  return nullptr;
+}
+
+// The user's pointer, through the window: entering the box over its caption
+// line shows the title row, a drag adds each move and stops at the edges, and
+// the title row's buttons take only a press and release on them.
+TEST_F(ConfSubtitleMainPageTest, ThePointerHoversDragsAndTapsTheOverlayThroughTheWindow) {
+  overlay(1000, 600);
+  caption(1, "hello");
+  settle();
+  window_events::Pointer pointer(*page);
+  pointer.leave();
+  pointer.move(*page, box().center());
+  EXPECT_TRUE(model().showHover());
+  ASSERT_NE(page->titleRow(), nullptr);
+  EXPECT_EQ(box(), QRect((1000 - 510) / 2, 600 - 4 - 60, 510, 60));
+
+  QPointF at = QPointF(box().center()) + QPointF(0, 10);
+  pointer.press(*page, at);
+  for (int i = 0; i < 10; ++i) pointer.move(*page, at += QPointF(-100, 0));
+  EXPECT_EQ(page->positionX(), 0);
+  // Back from past the edge: each move counts from where the box stopped.
+  for (int i = 0; i < 3; ++i) pointer.move(*page, at += QPointF(100, 0));
+  EXPECT_EQ(page->positionX(), 300);
+  for (int i = 0; i < 10; ++i) pointer.move(*page, at += QPointF(0, -100));
+  EXPECT_EQ(page->positionY(), 600 - 60);
+  for (int i = 0; i < 2; ++i) pointer.move(*page, at += QPointF(0, 100));
+  EXPECT_EQ(page->positionY(), 600 - 60 - 200);
+  // Let go past the edge, outside the box: the title row goes.
+  pointer.release(*page, at);
+  EXPECT_FALSE(model().showHover());
+  EXPECT_EQ(box(), QRect(300, 600 - 340 - 30, 510, 30));
+
+  pointer.move(*page, box().center());
+  ASSERT_TRUE(model().showHover());
+  QWidget* expand = shownButton(page.get(), "ConfSubtitleExpand");
+  ASSERT_NE(expand, nullptr);
+  // A press on the box let go on the button drags the box and taps nothing.
+  const QPoint onExpand = page->mapFromGlobal(expand->mapToGlobal(QPoint(7, 7)));
+  pointer.press(*page, onExpand - QPoint(60, 0));
+  pointer.move(*page, onExpand);
+  pointer.release(*page, onExpand);
+  EXPECT_EQ(model().subtitleStyle(), Style::single);
+  // A press on the button let go far off taps nothing either.
+  expand = shownButton(page.get(), "ConfSubtitleExpand");
+  pointer.press(*expand, {7, 7});
+  pointer.move(*expand, {7, 200});
+  pointer.release(*expand, {7, 200});
+  EXPECT_EQ(model().subtitleStyle(), Style::single);
+
+  pointer.move(*page, box().center());
+  expand = shownButton(page.get(), "ConfSubtitleExpand");
+  ASSERT_NE(expand, nullptr);
+  // Qt asks the cursor, not the last event, which view is under it when the
+  // tapped row goes.
+  QCursor::setPos(expand->mapToGlobal(QPoint(7, 7)));
+  pointer.click(*expand, {7, 7});
+  EXPECT_EQ(model().subtitleStyle(), Style::multiple);
+  EXPECT_TRUE(model().showHover());
+  EXPECT_EQ(box().size(), QSize(510, 245));
+
+  conference->smartRecord.showCaptions = true;
+  QWidget* close = shownButton(page.get(), "ConfSubtitleClose");
+  ASSERT_NE(close, nullptr);
+  QCursor::setPos(close->mapToGlobal(QPoint(7, 7)));
+  pointer.click(*close, {7, 7});
+  clock.runUntilIdle();
+  EXPECT_FALSE(conference->smartRecord.showCaptions);
+}
+
+}  // namespace

@@ -548,12 +548,12 @@ QCoro::Task<void> DynamicEngineLogic::doInteractivity(
   } else {
     reply = co_await DCFront2NativeCaller::sendAction(std::move(body));
   }
-  const auto text = hostAnswerText(reply);
-  if (!text) co_return;
-  const json parsed = bounded_json::parseOrThrow<json>(*text);
+  // A text reply must be a JSON object; anything else fails the interaction.
+  const auto parsed = parsedObject(hostAnswerText(reply));
+  if (!parsed) co_return;
   int64_t code = 0;
-  if (parsed.is_object() && parsed.contains("code")) {
-    const auto& c = parsed["code"];
+  if (parsed->contains("code")) {
+    const auto& c = (*parsed)["code"];
     if (c.is_number_integer())
       code = c.get<int64_t>();
     else if (c.is_string())

@@ -231,8 +231,7 @@ TEST_F(DynamicEngineLogicTest, InteractionSendsFieldsAndRunsSuccessOnCode200) {
   };
   const Case cases[] = {{R"({"code":200})", true},
                         {R"({"code":"200"})", true},
-                        {R"({"code":500})", false},
-                        {"[200]", false}};
+                        {R"({"code":500})", false}};
   for (const auto& c : cases) {
     host.clearSent();
     answerActions({{"interact_event", c.reply}});
@@ -244,13 +243,17 @@ TEST_F(DynamicEngineLogicTest, InteractionSendsFieldsAndRunsSuccessOnCode200) {
     done.get();
     EXPECT_EQ(succeeded, c.success) << c.reply;
   }
-  // A text reply that does not parse fails the interaction, as does a refused
-  // send outside loading style 1.
-  answerActions({{"interact_event", "no json"}});
-  auto broken = engine::toFuture(
-      engineLogic.doInteractivity("card-1", chat, logic, "ev", {}, false, 0, "vote", {}, "tok"));
-  clock.flush();
-  EXPECT_ANY_THROW(broken.get());
+  // A text reply that is no JSON object fails the interaction, as does a
+  // refused send outside loading style 1.
+  for (const char* reply : {"no json", "[200]"}) {
+    answerActions({{"interact_event", reply}});
+    bool succeeded = false;
+    auto broken = engine::toFuture(engineLogic.doInteractivity(
+        "card-1", chat, logic, "ev", {}, false, 0, "vote", [&] { succeeded = true; }, "tok"));
+    clock.flush();
+    EXPECT_ANY_THROW(broken.get()) << reply;
+    EXPECT_FALSE(succeeded) << reply;
+  }
   host.failHostEvent("dc_action", "E", "refused");
   auto refused = engine::toFuture(
       engineLogic.doInteractivity("card-1", chat, logic, "ev", {}, false, 0, "vote", {}, "tok"));

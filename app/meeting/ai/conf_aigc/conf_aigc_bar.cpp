@@ -209,9 +209,79 @@ void ConfAigcBar::windowResized() {
 }
 
 void ConfAigcBar::clearRow() {
-  for (QWidget* view : rowViews_) view->deleteLater();
+  for (QWidget* view : rowViews_) {
+    if (view) view->deleteLater();
+  }
   rowViews_.clear();
   row_.clear();
+}
+
+namespace {
+
+// What a cell of the row is built as; a view is built again in place only
+// as what it was.
+enum class CellView { none, more, text, pointIcon, icon };
+
+CellView cellViewKind(const AigcBarCell& cell) {
+  switch (cell.kind) {
+    case AigcBarCell::Kind::more:
+      return CellView::more;
+    case AigcBarCell::Kind::text:
+      return CellView::text;
+    case AigcBarCell::Kind::icon:
+      return cell.item->type == std::optional<std::string>("point") ? CellView::pointIcon
+                                                                    : CellView::icon;
+    case AigcBarCell::Kind::space:
+    case AigcBarCell::Kind::gap:
+      return CellView::none;
+  }
+  return CellView::none;
+}
+
+}  // namespace
+
+// The row's views follow its cells as the toolkit's row keeps its children:
+// from the start, and then from the end, each cell that is built as the one
+// in its place was keeps that view (a chip keeps its hover, press and
+// growth); the cells between are built anew.
+QWidget* ConfAigcBar::reuseCellView(QWidget* old, const AigcBarCell& cell) {
+  if (auto* chip = dynamic_cast<ConfTopicDiscussion*>(old)) {
+    chip->update(cell.width, QString::fromStdString(cell.item->content.value_or("")), cell.latest,
+                 cell.item, nullptr, viewModel_->confBeginTime());
+    return chip;
+  }
+  if (auto* more = dynamic_cast<ConfTopicMore*>(old)) {
+    more->update(cell.groups, viewModel_->confBeginTime());
+    return more;
+  }
+  if (old) old->deleteLater();
+  return cellView(cell);
+}
+
+std::vector<QWidget*> ConfAigcBar::reconcileRow(const std::vector<AigcBarCell>& cells) {
+  const size_t oldCount = row_.size(), newCount = cells.size();
+  std::vector<QWidget*> views(newCount, nullptr);
+  std::vector<bool> kept(oldCount, false);
+  size_t top = 0;
+  while (top < oldCount && top < newCount &&
+         cellViewKind(row_[top]) == cellViewKind(cells[top])) {
+    views[top] = reuseCellView(rowViews_[top], cells[top]);
+    kept[top] = true;
+    ++top;
+  }
+  size_t oldEnd = oldCount, newEnd = newCount;
+  while (oldEnd > top && newEnd > top &&
+         cellViewKind(row_[oldEnd - 1]) == cellViewKind(cells[newEnd - 1])) {
+    --oldEnd;
+    --newEnd;
+    views[newEnd] = reuseCellView(rowViews_[oldEnd], cells[newEnd]);
+    kept[oldEnd] = true;
+  }
+  for (size_t i = 0; i < oldCount; ++i) {
+    if (!kept[i] && rowViews_[i]) rowViews_[i]->deleteLater();
+  }
+  for (size_t i = top; i < newEnd; ++i) views[i] = cellView(cells[i]);
+  return views;
 }
 
 QWidget* ConfAigcBar::cellView(const AigcBarCell& cell) {
@@ -223,18 +293,10 @@ QWidget* ConfAigcBar::cellView(const AigcBarCell& cell) {
       if (cell.item->type == std::optional<std::string>("point"))
         return new CircleAnimationClipImage(cell.item, begin, place_, this);
       return new CircleAnimation(cell.item, begin, place_, this);
-    case AigcBarCell::Kind::text: {
-      // The latest chip grows in once, for the segment it first showed.
-      const std::string seg = cell.item->segId.value_or("");
-      const bool grow = cell.latest && (!grownAny_ || seg != grownSeg_);
-      if (cell.latest) {
-        grownSeg_ = seg;
-        grownAny_ = true;
-      }
+    case AigcBarCell::Kind::text:
       return new ConfTopicDiscussion(cell.width,
                                      QString::fromStdString(cell.item->content.value_or("")),
-                                     cell.latest, cell.item, nullptr, begin, place_, this, grow);
-    }
+                                     cell.latest, cell.item, nullptr, begin, place_, this);
     case AigcBarCell::Kind::space:
     case AigcBarCell::Kind::gap:
       return nullptr;
@@ -243,7 +305,6 @@ QWidget* ConfAigcBar::cellView(const AigcBarCell& cell) {
 }
 
 void ConfAigcBar::rebuild() {
-  clearRow();
   const bool panel = rightPanelOpen();
   if (!independent_ && (!panelKnown_ || panel != isRightPanelOpen_)) {
     LogUtil::info(kTag,
@@ -252,6 +313,7 @@ void ConfAigcBar::rebuild() {
   isRightPanelOpen_ = panel;
   panelKnown_ = true;
   if (!viewModel_->hasData()) {
+    clearRow();
     if (!guide_) {
       std::weak_ptr<bool> alive = alive_;
       guide_ = new ConfAIGCGuide(
@@ -269,17 +331,19 @@ void ConfAigcBar::rebuild() {
     guide_->deleteLater();
     guide_ = nullptr;
   }
-  row_ = ConfAigcBarLayout::layout(viewModel_->list(),
-                                   ConfAigcBarLayout::available(windowWidth_, isRightPanelOpen_),
-                                   &ConfAigcBarLayout::measureText);
+  std::vector<AigcBarCell> cells =
+      ConfAigcBarLayout::layout(viewModel_->list(),
+                                ConfAigcBarLayout::available(windowWidth_, isRightPanelOpen_),
+                                &ConfAigcBarLayout::measureText);
+  rowViews_ = reconcileRow(cells);
+  row_ = std::move(cells);
   double x = 0;
-  for (const AigcBarCell& cell : row_) {
-    if (QWidget* view = cellView(cell)) {
+  for (size_t i = 0; i < row_.size(); ++i) {
+    if (QWidget* view = rowViews_[i]) {
       view->move(static_cast<int>(x), 0);
       view->show();
-      rowViews_.push_back(view);
     }
-    x += cell.width;
+    x += row_[i].width;
   }
   sweep_->raise();
 }

@@ -89,6 +89,9 @@ class ConfAigcBar : public QWidget {
   bool rightPanelOpen() const;
   void clearRow();
   QWidget* cellView(const AigcBarCell& cell);
+  // The views of `cells`, the current row's kept where they stay as they were.
+  std::vector<QWidget*> reconcileRow(const std::vector<AigcBarCell>& cells);
+  QWidget* reuseCellView(QWidget* old, const AigcBarCell& cell);
 
   std::function<void()> onClose_;
   bool independent_;
@@ -103,14 +106,12 @@ class ConfAigcBar : public QWidget {
   std::unique_ptr<AnimationController> intro_;
   double introEnd_ = 0;
   std::vector<AigcBarCell> row_;
+  // One per cell of row_, none for a space or gap.
   std::vector<QWidget*> rowViews_;
   ConfAIGCGuide* guide_ = nullptr;
   QWidget* close_ = nullptr;
   MyGradientContainer* sweep_ = nullptr;
   QPointer<QWidget> watchedWindow_;
   QSize windowSize_;
-  // The segment whose latest chip grew in already: it grows only once.
-  std::string grownSeg_;
-  bool grownAny_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -58,16 +58,31 @@ ConfTopicDiscussion::ConfTopicDiscussion(double width, QString text, bool isLate
   setMouseTracking(true);
   setFixedSize(qCeil(width_), kHeight);
   if (isLatest_ && grow) {
+    grownSeg_ = item_ ? item_->segId.value_or("") : std::string();
     grow_ = std::make_unique<AnimationController>(kGrowMs);
-    grow_->addListener([this] { update(); });
+    grow_->addListener([this] { QWidget::update(); });
     grow_->forward();
   }
 }
 
 ConfTopicDiscussion::~ConfTopicDiscussion() = default;
 
+void ConfTopicDiscussion::update(double width, QString text, bool isLatest, AigcContentPtr item,
+                                 OnHover onHover, int64_t confBeginTime) {
+  width_ = std::max(0.0, width);
+  text_ = std::move(text);
+  isLatest_ = isLatest;
+  item_ = std::move(item);
+  onHover_ = std::move(onHover);
+  confBeginTime_ = confBeginTime;
+  setObjectName(QStringLiteral("ConfTopicDiscussion.") +
+                QString::fromStdString(item_ ? item_->segId.value_or("") : std::string()));
+  setFixedSize(qCeil(width_), kHeight);
+  QWidget::update();
+}
+
 double ConfTopicDiscussion::shownWidth() const {
-  if (!grow_) return width_;
+  if (!isLatest_ || !grow_ || !item_ || item_->segId.value_or("") != grownSeg_) return width_;
   return kGrowFrom + (width_ - kGrowFrom) * grow_->value();
 }
 
@@ -173,14 +188,14 @@ void ConfTopicDiscussion::enterEvent(QEnterEvent*) {
   }
   if (isVisible() && onHover_) onHover_(rect, item_);
   hovered_ = true;
-  update();
+  QWidget::update();
   ZelkAIGCReport::aigcPannelClickReport(1);
 }
 
 void ConfTopicDiscussion::leaveEvent(QEvent*) {
   hovered_ = false;
   *inside_ = false;
-  update();
+  QWidget::update();
   engine::detach(ConfAigcPopup::closeAfterLeave(inside_, item_));
 }
 
@@ -197,13 +212,13 @@ void ConfTopicDiscussion::mousePressEvent(QMouseEvent* event) {
   }
   _locateToWeb();
   pressed_ = true;
-  update();
+  QWidget::update();
   ZelkAIGCReport::aigcPannelClickReport(2);
 }
 
 void ConfTopicDiscussion::mouseReleaseEvent(QMouseEvent*) {
   pressed_ = false;
-  update();
+  QWidget::update();
 }
 
 // ---- the More button -----------------------------------------------------------------
@@ -217,6 +232,12 @@ ConfTopicMore::ConfTopicMore(AigcGroups groups, int64_t confBeginTime, ConfAigcP
   setObjectName(QStringLiteral("ConfTopicMore"));
   setFixedSize(kWidth, kHeight);
   setCursor(Qt::PointingHandCursor);
+}
+
+void ConfTopicMore::update(AigcGroups groups, int64_t confBeginTime) {
+  groups_ = std::move(groups);
+  confBeginTime_ = confBeginTime;
+  QWidget::update();
 }
 
 void ConfTopicMore::onItemClick(const AigcContentPtr& item, const ConfAigcPlace& place) {
@@ -260,7 +281,7 @@ void ConfTopicMore::enterEvent(QEnterEvent*) {
   showList();
   *inside_ = true;
   hovered_ = true;
-  update();
+  QWidget::update();
 }
 
 void ConfTopicMore::leaveEvent(QEvent*) {
@@ -269,7 +290,7 @@ void ConfTopicMore::leaveEvent(QEvent*) {
   engine::detach(ConfAigcMorePopup::closeAfterLeave(inside_, [self] {
     if (!self) return;
     self->hovered_ = false;
-    self->update();
+    self->QWidget::update();
   }));
 }
 

@@ -27,6 +27,11 @@ class ConfTopicDiscussion : public QWidget {
                       OnHover onHover, int64_t confBeginTime, ConfAigcPlace place,
                       QWidget* parent = nullptr, bool grow = true);
   ~ConfTopicDiscussion() override;
+  // The owner built the chip again with new properties: the state keeps
+  // what it set up on creation (its growth, for the item it grew for) and
+  // its hover, press and inside.
+  void update(double width, QString text, bool isLatest, AigcContentPtr item, OnHover onHover,
+              int64_t confBeginTime);
 
   double fullWidth() const { return width_; }
   // The width drawn now: growing while the latest chip animates.
@@ -62,6 +67,8 @@ class ConfTopicDiscussion : public QWidget {
   int64_t confBeginTime_;
   ConfAigcPlace place_;
   std::unique_ptr<AnimationController> grow_;
+  // The segment the growth was set up for.
+  std::string grownSeg_;
   bool hovered_ = false;
   bool pressed_ = false;
   std::shared_ptr<bool> inside_ = std::make_shared<bool>(false);
@@ -74,6 +81,8 @@ class ConfTopicMore : public QWidget {
 
   ConfTopicMore(AigcGroups groups, int64_t confBeginTime, ConfAigcPlace place,
                 QWidget* parent = nullptr);
+  // Built again with new groups: hover and inside stay.
+  void update(AigcGroups groups, int64_t confBeginTime);
 
   const AigcGroups& groups() const { return groups_; }
   bool hovered() const { return hovered_; }

@@ -7,7 +7,13 @@
 
 #include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
 #include "app/services/json_params.h"
+#include "app/shell/desktop_sovik_router.h"
+#include "app/shell/multi_window_channel.h"
+#include "app/shell/multi_window_manager.h"
+#include "platform/engine/testing/window_events.h"
+#include "platform/navigator/navigator.h"
 
 namespace {
 
@@ -184,6 +190,215 @@ TEST_F(ConfTopicDiscussionTest, MoreButtonOpensTheListAndSendsPicksOn) {
   settle(ConfAigcPopup::kLeaveCheckMs);
   EXPECT_EQ(closes(), 1u);
   EXPECT_FALSE(more->hovered());
+}
+
+// The separate AI-minutes window as the app opens it ("ConfAigcWindow"), fed
+// by its parent's "sync_message"; the user's pointer reaches its chips and
+// More button through the window.
+class AigcWindowPointerTest : public AigcPointerTest {
+ protected:
+  AigcWindowPointerTest() {
+    MultiWindowManager::resetForTesting();
+    host.answerHostEvent("get_window_id", Value(int64_t{42}));
+    host.answerMethods(kMultiWindowChannel, [](const channels::MethodCall&) {
+      return engine::testing::ScriptedHost::MethodReply::success();
+    });
+    ConfAigcBar::registerPage();
+    navigator->push(DesktopSovikRouter::generateRoute(nav::RouteSettings{"ConfAigcWindow", {}}));
+    bar = dynamic_cast<ConfAigcBar*>(navigator->topRoute()->view());
+    bar->window()->resize(1028, 40);
+    bar->setGeometry(0, 0, 1028, 40);
+    bar->window()->show();
+    bar->show();
+    settle(ConfAigcBar::kIntroMs);
+  }
+  ~AigcWindowPointerTest() override {
+    // The window goes first, and the leave checks its going starts run out.
+    navigator.reset();
+    settle(ConfAigcPopup::kLeaveCheckMs);
+    DesktopSovikRouter::setPageBuilder("ConfAigcBar", nullptr);
+    MultiWindowManager::resetForTesting();
+  }
+  void push(Json list) {
+    channels::EncodableMap args{{"conf_begin_time", int64_t{1000}}, {"list", toEncodable(list)}};
+    engine::detach(call(std::move(args)));
+    settle(ConfTopicDiscussion::kGrowMs);
+    host.clearSent();
+  }
+  static QCoro::Task<void> call(channels::EncodableValue args) {
+    channels::EncodableMap wrapped{{"windowId", int64_t{-1}}, {"args", std::move(args)}};
+    co_await MultiWindowManager::handleCall("sync_message", std::move(wrapped));
+  }
+  // The pointer's place on the screen, as the host tells it.
+  QPointF onScreen(const QWidget& view, QPointF at) const {
+    return QPointF(1920, 100) + window_events::inWindow(view, at);
+  }
+  std::unique_ptr<nav::Navigator> navigator =
+      std::make_unique<nav::Navigator>(nav::NavigatorKey(), nullptr);
+  ConfAigcBar* bar = nullptr;
+};
+
+TEST_F(AigcWindowPointerTest, ChipsTakeThePointerThroughTheWindow) {
+  push(Json::array({itemJson("topic", "Budget review", Json{{"isLatest", false}}),
+                    itemJson("qa", "Who signs?", Json{{"isLatest", true}, {"segId", "a_2"}})}));
+  const auto chips = viewsOf<ConfTopicDiscussion>(bar);
+  ASSERT_EQ(chips.size(), 2u);
+  ConfTopicDiscussion* topic = chips[0];
+  window_events::Pointer pointer(*bar);
+  const QPointF onPill(20, 20);
+  const QPointF beside(4, 20);  // the row's leading space
+
+  // In: the detail pop-up opens above the chip, and the hover is reported.
+  pointer.move(*bar, beside);
+  pointer.move(*topic, onPill);
+  settle();
+  ASSERT_EQ(shownPages().size(), 1u);
+  EXPECT_EQ(shownPages()[0]["page"], "conf_aigc_detail");
+  EXPECT_EQ(panelClicks(), std::vector<std::string>{"1"});
+  EXPECT_TRUE(topic->hovered());
+  // Out to the row beside it: 200 ms later, the pointer not on the pop-up, it closes.
+  DesktopChannelManager::instance().lastShownFloatPage = "conf_aigc_detail";
+  mouse = onScreen(*bar, beside);
+  pointer.move(*bar, beside);
+  EXPECT_FALSE(topic->hovered());
+  settle(ConfAigcPopup::kLeaveCheckMs);
+  EXPECT_EQ(closes(), 1u);
+
+  // A press on the pill opens the template at once, wherever it is let go.
+  struct Case {
+    const char* what;
+    QPointF press, release;
+    const QWidget* pressView;
+    const QWidget* releaseView;
+    size_t opens;
+  };
+  const std::vector<Case> cases{
+      {"pressed and let go on it", onPill, onPill, topic, topic, 1},
+      {"let go beside it", onPill, beside, topic, bar, 1},
+      {"pressed beside it, let go on it", beside, onPill, bar, topic, 0},
+  };
+  for (const Case& c : cases) {
+    pointer.move(*c.pressView, c.press);
+    settle(ConfAigcPopup::kLeaveCheckMs);
+    host.clearSent();
+    pointer.press(*c.pressView, c.press);
+    settle();
+    EXPECT_EQ(mainCommands().size(), c.opens) << c.what;
+    EXPECT_EQ(topic->pressed(), c.opens == 1) << c.what;
+    pointer.move(*c.releaseView, c.release);
+    pointer.release(*c.releaseView, c.release);
+    settle();
+    EXPECT_EQ(mainCommands().size(), c.opens) << c.what;
+    if (c.opens) {
+      EXPECT_EQ(mainCommands()[0], "open_meeting_template_window_and_locate") << c.what;
+    }
+    EXPECT_FALSE(topic->pressed()) << c.what;
+  }
+  // The wheel and keys do nothing on a chip.
+  pointer.move(*topic, onPill);
+  settle(ConfAigcPopup::kLeaveCheckMs);
+  host.clearSent();
+  pointer.wheel(*topic, onPill, QPoint(0, 120));
+  window_events::keyClick(*bar, Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(mainCommands().empty());
+  EXPECT_TRUE(shownPages().empty());
+}
+
+// New minutes while the pointer rests on a chip: the row is built again, but
+// the chip under the pointer stays hovered; it opens no second pop-up and
+// reports no second hover.
+TEST_F(AigcWindowPointerTest, ARowRebuiltUnderThePointerKeepsItsHover) {
+  const Json first = itemJson("topic", "Budget review", Json{{"isLatest", false}});
+  push(Json::array({first}));
+  window_events::Pointer pointer(*bar);
+  pointer.move(*bar, QPointF(4, 20));
+  auto* topic = viewsOf<ConfTopicDiscussion>(bar).at(0);
+  pointer.move(*topic, QPointF(20, 20));
+  settle();
+  ASSERT_EQ(shownPages().size(), 1u);
+  host.clearSent();
+  channels::EncodableMap args{
+      {"conf_begin_time", int64_t{1000}},
+      {"list", toEncodable(Json::array(
+                   {first, itemJson("todo", "Send the plan", Json{{"segId", "a_2"}})}))}};
+  engine::detach(call(std::move(args)));
+  settle(ConfTopicDiscussion::kGrowMs);
+  const auto chips = viewsOf<ConfTopicDiscussion>(bar);
+  ASSERT_EQ(chips.size(), 1u);
+  EXPECT_TRUE(chips[0]->hovered());
+  // Moving on within it is no new entry.
+  pointer.move(*chips[0], QPointF(22, 21));
+  settle();
+  EXPECT_TRUE(shownPages().empty());
+  EXPECT_TRUE(panelClicks().empty());
+  EXPECT_EQ(closes(), 0u);
+}
+
+// A new latest chip grows in for the item it was made with, whatever the row
+// tells its views meanwhile; the same chip given a newer latest item draws
+// that one at its full width at once.
+TEST_F(AigcWindowPointerTest, AChipGrowsOnlyForTheItemItWasMadeWith) {
+  const Json older = itemJson("topic", "Budget review", Json{{"isLatest", false}});
+  push(Json::array({itemJson("topic", "Budget review", Json{{"isLatest", true}})}));
+  auto pushNow = [this](Json list) {
+    channels::EncodableMap args{{"conf_begin_time", int64_t{1000}}, {"list", toEncodable(list)}};
+    engine::detach(call(std::move(args)));
+    // No time passes: a chip that grows is still narrow.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  pushNow(Json::array(
+      {older, itemJson("qa", "Who signs?", Json{{"isLatest", true}, {"segId", "a_9"}})}));
+  auto chips = viewsOf<ConfTopicDiscussion>(bar);
+  ASSERT_EQ(chips.size(), 2u);
+  EXPECT_EQ(chips[0]->shownWidth(), chips[0]->fullWidth());
+  EXPECT_EQ(chips[1]->item()->segId, "a_9");
+  EXPECT_EQ(chips[1]->shownWidth(), ConfTopicDiscussion::kGrowFrom);
+  settle(ConfTopicDiscussion::kGrowMs);
+  EXPECT_EQ(chips[1]->shownWidth(), chips[1]->fullWidth());
+
+  pushNow(Json::array(
+      {older, itemJson("qa", "Who pays?", Json{{"isLatest", true}, {"segId", "a_7"}})}));
+  chips = viewsOf<ConfTopicDiscussion>(bar);
+  ASSERT_EQ(chips.size(), 2u);
+  EXPECT_EQ(chips[1]->item()->segId, "a_7");
+  EXPECT_EQ(chips[1]->shownWidth(), chips[1]->fullWidth());
+}
+
+TEST_F(AigcWindowPointerTest, TheMoreButtonTakesThePointerThroughTheWindow) {
+  bar->window()->resize(400, 40);
+  bar->setGeometry(0, 0, 400, 40);
+  settle();
+  Json list = Json::array();
+  for (int seg = 0; seg < 6; ++seg) {
+    list.push_back(itemJson("topic", "A fairly long topic title number " + std::to_string(seg),
+                            Json{{"segId", "s" + std::to_string(seg)}, {"isLatest", seg == 5}}));
+  }
+  push(list);
+  const auto more = viewsOf<ConfTopicMore>(bar);
+  ASSERT_EQ(more.size(), 1u);
+  window_events::Pointer pointer(*bar);
+  pointer.move(*bar, QPointF(2, 20));
+  settle(ConfAigcPopup::kLeaveCheckMs);
+  host.clearSent();
+  pointer.move(*more[0], QPointF(27, 20));
+  settle();
+  ASSERT_EQ(shownPages().size(), 1u);
+  EXPECT_EQ(shownPages()[0]["page"], "conf_aigc_more");
+  EXPECT_TRUE(more[0]->hovered());
+  // Leaving into the list keeps it; leaving elsewhere closes it.
+  DesktopChannelManager::instance().lastShownFloatPage = "conf_aigc_more";
+  mouse = ConfAigcMorePopup::panelRect.center();
+  pointer.move(*bar, QPointF(2, 20));
+  settle(ConfAigcPopup::kLeaveCheckMs);
+  EXPECT_EQ(closes(), 0u);
+  pointer.move(*more[0], QPointF(27, 20));
+  mouse = onScreen(*bar, QPointF(2, 20));
+  pointer.move(*bar, QPointF(2, 20));
+  settle(ConfAigcPopup::kLeaveCheckMs);
+  EXPECT_EQ(closes(), 1u);
+  EXPECT_FALSE(more[0]->hovered());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 QRectF ConfAigcPopup::panelRect(0, 0, ConfAigcPopup::kWidth, 73);
 double ConfAigcPopup::currentHeight = 73;
@@ -232,11 +233,11 @@ QCoro::Task<void> ConfAigcMorePopup::show(QRectF anchor,
       [onClick = std::move(onClick)](const std::string&,
                                      const std::optional<std::string>& params)
           -> channels::EncodableValue {
-        LogUtil::waring(kTag, "=====> METHOD_AIGC_CLICK_ITEM" + params.value_or(""));
         // An item of the wrong shape fails the call; one of an unknown kind
         // reaches the callback as nothing.
         AigcContentPtr item = ConfAigcPopup::itemFromJsonText(params.value_or(""));
         if (onClick) onClick(std::move(item));
+        LogUtil::waring(kTag, "=====> METHOD_AIGC_CLICK_ITEM" + redactedJson(params.value_or("")));
         return {};
       });
   auto shown = channel.showGlobalFloatPage(kPage, param.toJson(), panelRect, std::move(options));

@@ -173,6 +173,25 @@ TEST_F(ConfAigcPopupTest, MoreClickRebuildsTheItem) {
   EXPECT_NE(uncaught[1].find("not a map"), std::string::npos) << uncaught[1];
 }
 
+// The pick is logged once it has reached its handler; one that cannot be read
+// fails before that, unlogged.
+TEST_F(ConfAigcPopupTest, MoreClickIsLoggedAfterItsHandler) {
+  auto logged = [this] {
+    size_t n = 0;
+    for (const std::string& line : logLines())
+      n += line.find("=====> METHOD_AIGC_CLICK_ITEM") != std::string::npos;
+    return n;
+  };
+  std::vector<size_t> loggedBefore;
+  showMore(QRectF(0, 600, 54, 40), {{item("flag", "f")}},
+           [&](AigcContentPtr) { loggedBefore.push_back(logged()); });
+  receive("aicg_click_item", itemJson("flag", "marked"));
+  EXPECT_EQ(loggedBefore, std::vector<size_t>{0});
+  EXPECT_EQ(logged(), 1u);
+  receive("aicg_click_item", itemJson("flag", "bad", Json{{"deleted", "no"}}));
+  EXPECT_EQ(logged(), 1u);
+}
+
 TEST_F(ConfAigcPopupTest, PopParamNeedsEveryKeyOfItsKind) {
   const Json good{
       {"independent", true}, {"type", "qa"}, {"jsonContent", "{}"}, {"confBeginTime", 5}};

@@ -139,17 +139,21 @@ void _ConfToolBarAIGCBtnState::onStatus(AnimationStatus status) {
 
 void _ConfToolBarAIGCBtnState::mousePressEvent(QMouseEvent* event) {
   if (widget_.onMouseDown) widget_.onMouseDown();
-  pressedOnPicture_ =
-      event->button() == Qt::LeftButton && pictureRect().contains(event->position());
+  if (event->button() == Qt::LeftButton && pictureRect().contains(event->position()))
+    tap_.press(event->globalPosition());
   event->accept();
 }
 
+void _ConfToolBarAIGCBtnState::mouseMoveEvent(QMouseEvent* event) {
+  tap_.move(event->globalPosition());
+  // The views around see the pointer move too.
+  QWidget::mouseMoveEvent(event);
+}
+
 void _ConfToolBarAIGCBtnState::mouseReleaseEvent(QMouseEvent* event) {
-  const bool tap = pressedOnPicture_ && event->button() == Qt::LeftButton &&
-                   pictureRect().contains(event->position());
-  pressedOnPicture_ = false;
   event->accept();
-  if (!tap) return;
+  if (event->button() != Qt::LeftButton) return;
+  if (tap_.release(event->globalPosition()) != TapSlop::Release::tap) return;
   // The rectangle is taken first: the creator may move or remove the button.
   const QRectF rect = windowRect();
   const auto onTap = widget_.onTap;

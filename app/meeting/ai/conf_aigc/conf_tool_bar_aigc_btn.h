@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/meeting/ai/conf_aigc/build_passes.h"
+#include "app/shell/controls/tap_slop.h"
 
 class AnimationController;
 enum class AnimationStatus;
@@ -64,6 +65,7 @@ class _ConfToolBarAIGCBtnState : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -85,7 +87,8 @@ class _ConfToolBarAIGCBtnState : public QWidget {
   QString shownAsset_;
   BuildPasses passes_;
   bool looping_ = false;
-  bool pressedOnPicture_ = false;
+  // A press on the picture is a tap while it stays near where it went down.
+  TapSlop tap_;
   // A trigger animation that could not be read: it counts as ended once,
   // and the button rests until the creator gives another.
   std::optional<QString> brokenTrigger_;

@@ -13,6 +13,7 @@
 #include "app/shell/controls/animation_controller.h"
 #include "app/shell/controls/lottie_asset_view.h"
 #include "app/shell/controls/native_lottie.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -337,6 +338,63 @@ TEST_F(ConfToolBarAIGCBtnTest, GoneMidAnimationLeavesNothingPending) {
   EXPECT_EQ(clock.pendingCount(), before);
   clock.advance(5000);
   EXPECT_EQ(triggerEnds, 0);
+}
+
+// The pointer through the window: a press anywhere on the button is told, a
+// tap is a press on the picture that stays within 18 of where it went down,
+// wherever it is let go; entering and leaving are told with the button's
+// place in the window.
+TEST_F(ConfToolBarAIGCBtnTest, PointerStepsThroughTheWindow) {
+  root->resize(300, 80);
+  auto* b = show(settings(kOffSvg, kOffHover, kOffClick));
+  const struct {
+    const char* name;
+    QPointF down;
+    std::vector<QPointF> path;
+    QPointF up;
+    bool taps;
+  } cases[] = {
+      {"press and release on the picture", {27, 26}, {}, {27, 26}, true},
+      {"let go just off the button", {46, 26}, {}, {60, 26}, true},
+      {"moved along it past the slop", {27, 2}, {{27, 40}}, {27, 40}, false},
+      {"dragged off and back", {27, 26}, {{-60, 26}}, {27, 26}, false},
+      {"pressed beside the picture, let go on it", {1, 26}, {}, {27, 26}, false},
+      {"pressed off the button, let go on it", {-40, 26}, {}, {27, 26}, false},
+  };
+  int wantPresses = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    taps.clear();
+    window_events::Pointer pointer(*root);
+    pointer.move(*b, c.down);
+    pointer.press(*b, c.down);
+    for (const QPointF& at : c.path) pointer.move(*b, at);
+    pointer.move(*b, c.up);
+    pointer.release(*b, c.up);
+    settle();
+    if (QRectF(b->rect()).contains(c.down)) ++wantPresses;
+    EXPECT_EQ(presses, wantPresses);
+    EXPECT_EQ(taps.size(), c.taps ? 1u : 0u);
+    if (c.taps && !taps.empty()) EXPECT_EQ(taps[0], QRectF(100, 7, 54, 52));
+    // Back at rest before the next one.
+    pointer.move(*root, QPointF(250, 70));
+    clock.advance(5000);
+    settle();
+  }
+  hovers.clear();
+  exits = 0;
+  window_events::Pointer pointer(*root);
+  pointer.move(*root, QPointF(250, 70));
+  pointer.move(*b, QPointF(27, 26));
+  settle();
+  ASSERT_EQ(hovers.size(), 1u);
+  EXPECT_EQ(hovers[0], QRectF(100, 7, 54, 52));
+  EXPECT_TRUE(b->isHovered());
+  pointer.wheel(*b, QPointF(27, 26), QPoint(0, 120));
+  EXPECT_TRUE(taps.empty());
+  pointer.leave();
+  settle();
+  EXPECT_EQ(exits, 1);
 }
 
 }  // namespace

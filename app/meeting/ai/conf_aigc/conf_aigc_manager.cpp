@@ -100,8 +100,10 @@ QCoro::Task<void> ConfAigcManager::show() {
     co_return;
   }
   const WindowControllerImpl window = *windowController_;
-  // The placement is in screen coordinates, so it is set as such.
-  if (!independent_) co_await window.setFrame(placement(screen), true);
+  // Back to where it was made: a frame 40 below the screen's bottom would
+  // leave the window off every screen, and the host takes a frame that is
+  // not absolute in screen points too.
+  if (!independent_) co_await window.setFrame(placement(screen));
   co_await window.show();
 }
 

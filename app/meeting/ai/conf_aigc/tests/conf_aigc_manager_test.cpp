@@ -92,14 +92,14 @@ TEST_F(ConfAigcManagerTest, CreatedOnceWithItsOptionsThenDockedOnTheSameScreen) 
   windowCalls.clear();
   show();
   EXPECT_EQ(actions(), (std::vector<std::string>{"7 show"}));
-  // Docked again: back to the same place, in screen coordinates.
+  // Docked again: back to the same place, a frame that is not absolute.
   callFromWindow(7, "window_style_change", {{"independent", false}});
   EXPECT_FALSE(manager().independent());
   windowCalls.clear();
   show();
   EXPECT_EQ(actions(),
             (std::vector<std::string>{
-                R"(7 setFrame {"left":446.0,"top":960.0,"width":1028.0,"height":40.0,"absolute":true})",
+                R"(7 setFrame {"left":446.0,"top":960.0,"width":1028.0,"height":40.0,"absolute":false})",
                 "7 show"}));
 }
 
@@ -116,7 +116,7 @@ TEST_F(ConfAigcManagerTest, SecondScreenKeepsTheWindow) {
   show();
   ASSERT_EQ(actions().size(), 2u);
   EXPECT_EQ(actions()[0],
-            R"(7 setFrame {"left":2366.0,"top":960.0,"width":1028.0,"height":40.0,"absolute":true})");
+            R"(7 setFrame {"left":2366.0,"top":960.0,"width":1028.0,"height":40.0,"absolute":false})");
   const QRectF docked = ConfAigcManager::placement(second);
   EXPECT_TRUE(second.contains(docked)) << docked.left() << "," << docked.top();
   // A screen below the first one.

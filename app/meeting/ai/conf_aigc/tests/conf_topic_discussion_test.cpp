@@ -3,11 +3,16 @@
 // survive the chip being rebuilt while they wait.
 #include "app/meeting/ai/conf_aigc/conf_topic_discussion.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/im/panels/global_floating_panel_routes.h"
 #include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
+#include "app/meeting/ai/conf_aigc/conf_aigc_popup_view.h"
+#include "app/meeting/ai/conf_aigc/conf_popup_more_item.h"
 #include "app/services/json_params.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/multi_window_channel.h"
@@ -399,6 +404,66 @@ TEST_F(AigcWindowPointerTest, TheMoreButtonTakesThePointerThroughTheWindow) {
   settle(ConfAigcPopup::kLeaveCheckMs);
   EXPECT_EQ(closes(), 1u);
   EXPECT_FALSE(more[0]->hovered());
+}
+
+// The More list's rows in the list's own window: a press on a row sends its
+// item to the bar at once, wherever it is let go; a press begun elsewhere
+// sends nothing; the wheel scrolls the list.
+TEST_F(AigcPointerTest, MoreListRowsTakeThePointerThroughTheirWindow) {
+  GlobalFloatingPanelRoutes routes;
+  addAigcFloatPages(routes);
+  Json groups = Json::array();
+  for (int i = 0; i < 12; ++i)
+    groups.push_back(Json::array({itemJson("todo", "t" + std::to_string(i))}));
+  std::unique_ptr<QWidget> page(routes.build(
+      "conf_aigc_more", Json{{"independent", true},
+                             {"type", "0"},
+                             {"jsonContent", groups.dump()},
+                             {"confBeginTime", 0}}));
+  ASSERT_NE(page, nullptr);
+  page->show();
+  settle(ConfAigcPopupMoreView::kScrollDelayMs + ConfAigcPopupMoreView::kScrollMs);
+  auto* more = dynamic_cast<ConfAigcPopupMoreView*>(page.get());
+  ASSERT_NE(more, nullptr);
+  QScrollBar* scroll = more->list()->verticalScrollBar();
+  scroll->setValue(0);
+  settle();
+  const auto rows = viewsOf<ConfPopupMoreItem>(page.get());
+  ASSERT_EQ(rows.size(), 12u);
+  window_events::Pointer pointer(*page);
+  const QPointF header(100, 8);
+  auto picks = [this] {
+    std::vector<std::string> out;
+    for (const std::string& call : parentCalls())
+      out.push_back(Json::parse(call.substr(call.find(' ') + 1))["content"]);
+    return out;
+  };
+
+  host.clearSent();
+  pointer.move(*rows[0], QPointF(30, 16));
+  pointer.press(*rows[0], QPointF(30, 16));
+  settle();
+  EXPECT_EQ(picks(), std::vector<std::string>{"t0"});
+  EXPECT_TRUE(rows[0]->pressed());
+  pointer.move(*rows[1], QPointF(30, 16));
+  pointer.release(*rows[1], QPointF(30, 16));
+  settle();
+  EXPECT_EQ(picks(), std::vector<std::string>{"t0"});
+  EXPECT_FALSE(rows[0]->pressed());
+  EXPECT_FALSE(rows[1]->pressed());
+
+  host.clearSent();
+  pointer.move(*page, header);
+  pointer.press(*page, header);
+  pointer.move(*rows[1], QPointF(30, 16));
+  pointer.release(*rows[1], QPointF(30, 16));
+  settle();
+  EXPECT_TRUE(picks().empty());
+  EXPECT_FALSE(rows[1]->pressed());
+
+  pointer.wheel(*rows[1], QPointF(30, 16), QPoint(0, -120));
+  settle();
+  EXPECT_GT(scroll->value(), 0);
 }
 
 }  // namespace

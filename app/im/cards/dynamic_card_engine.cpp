@@ -28,13 +28,13 @@ std::shared_ptr<DynamicCardEngine> DynamicCardEngine::buildEngine(
     const std::optional<std::string>& resDir, const std::string& msgXml,
     const std::string& templateXml, const json& dynamicContent,
     const std::optional<std::vector<DCContentPtr>>& contentsImpl) {
+  DynamicCardEngine::resDir = resDir;
   initStaticStyleMap(resDir);
   initStaticThemesMap(resDir);
   MsgParser parser;
   auto engine = std::dynamic_pointer_cast<DynamicCardEngine>(
       parser.parseMsgEngineWithBuildInFlag(msgXml, templateXml));
   if (!engine) throw CardBuildError("the message yields no card engine");
-  engine->resDir = resDir;
   LogUtil::waring(kTag,
                   "buildEngine::init wholeContent=" + std::to_string(engine->wholeContent.size()));
   engine->updateContent(dynamicContent, contentsImpl);

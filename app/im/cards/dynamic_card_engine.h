@@ -26,8 +26,8 @@ class DynamicCardEngine : public MsgEngine {
       : MsgEngine(std::move(type), std::move(name), std::move(version)) {}
 
   // Builds the card of one message; throws CardBuildError, CardParseError,
-  // CardXmlError or CardContentError. `resDir` stays with this card;
-  // `contentsImpl` are the content objects of a natively built card.
+  // CardXmlError or CardContentError. `contentsImpl` are the content
+  // objects of a natively built card.
   static std::shared_ptr<DynamicCardEngine> buildEngine(
       const std::optional<std::string>& resDir, const std::string& msgXml,
       const std::string& templateXml, const nlohmann::ordered_json& dynamicContent,
@@ -63,7 +63,10 @@ class DynamicCardEngine : public MsgEngine {
   bool parsePersonalContentChangedNotify(const std::optional<std::string>& xml);
   void overrideContents(const std::vector<DCContentPtr>& items, DCContentMap& layer);
 
-  std::optional<std::string> resDir;
+  // The resource folder of the last build, shared by every card of the
+  // window engine: views load local images from its "images" folder, also
+  // those of an engine found in a template, which no build of its own set.
+  static inline std::optional<std::string> resDir;
   std::shared_ptr<DCWidgetGroup> rootGroup;
   std::optional<std::vector<std::shared_ptr<DCWidget>>> layoutWidgets;
   std::map<std::string, std::shared_ptr<DCWidget>> viewMap;

@@ -1,5 +1,6 @@
 #include "app/im/cards/dynamic_card_engine.h"
 
+#include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/idc_ability_theme_able.h"
 #include "app/im/cards/msg_parser.h"
 #include "app/im/cards/tests/card_fixture.h"
@@ -37,6 +38,40 @@ TEST_F(DynamicCardEngineTest, ServiceMessageChoosesTheSupportedEngineAndReadsThe
   EXPECT_EQ(engine->wholeContent.at("more")->getValueWithMethodName("url"),
             "https://a.example/mac");
   EXPECT_EQ(engine->resDir, std::string(VELACORD_TEST_DATA) + "/card_res");
+}
+
+// The resource folder belongs to the window engine: the last build names it,
+// also when it fails, and the views of an engine found in a template load
+// their local images from it.
+TEST_F(DynamicCardEngineTest, LocalImagesComeFromTheFolderOfTheLastBuild) {
+  const std::string tpl =
+      "<t><engine t=\"vcengine\" n=\"wf\" v=\"3\"><layout><flexbox id=\"r\">"
+      "<item view=\"pic\"/></flexbox></layout><views>"
+      "<imageview id=\"pic\" local=\"a.png\" width=\"10\" height=\"10\"/></views></engine></t>";
+  auto imageOf = [&]() {
+    auto found = DynamicCardEngine::findEngineFromTemplate(tpl, "wf", "3");
+    EXPECT_TRUE(found);
+    if (!found) return std::string("<no engine>");
+    ChatInfo chat;
+    chat.engine = found;
+    DynamicCardLogic logic;
+    ViewBuildArgs args;
+    args.contents = &found->wholeContent;
+    args.chatInfo = &chat;
+    args.logic = &logic;
+    auto widget = found->getWidget("pic");
+    EXPECT_TRUE(widget);
+    auto view = widget ? widget->getView(args) : nullptr;
+    return view ? view->imagePath : std::string("<no view>");
+  };
+  const std::string res = std::string(VELACORD_TEST_DATA) + "/card_res";
+  build(fixture("message.xml"));
+  EXPECT_EQ(imageOf(), res + "/images/a.png");
+  const std::string other = dir.path().toStdString() + "/other_res";
+  EXPECT_THROW(DynamicCardEngine::buildEngine(other, "<dynamic_card><text cfn=\"3\"/></dynamic_card>",
+                                              fixture("template.xml"), json::object()),
+               CardBuildError);
+  EXPECT_EQ(imageOf(), other + "/images/a.png");
 }
 
 TEST_F(DynamicCardEngineTest, WalkRootIsTheFirstChildNodeOfTheMessage) {

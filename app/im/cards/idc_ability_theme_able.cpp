@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "app/services/log_util.h"
@@ -33,16 +34,21 @@ void loadFolder(const std::optional<std::string>& resDir, const char* sub, const
     LogUtil::error(kTag, std::string(prefix) + "no folder " + folder.toStdString());
     return;
   }
-  std::vector<QString> files;
-  QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) files.push_back(it.next());
-  if (files.empty()) {
+  // Every entry, sub-folders too, in the order the folder lists them: of
+  // files with one base name the one listed last wins.
+  std::vector<std::pair<QString, bool>> entries;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    entries.emplace_back(path, it.fileInfo().isFile());
+  }
+  if (entries.empty()) {
     LogUtil::error(kTag, "initStaticStyleMap files is empty");
     return;
   }
-  // Listing order is the platform's; sort so that a later name wins the same way everywhere.
-  std::sort(files.begin(), files.end());
-  for (const QString& path : files) {
+  for (const auto& [path, isFile] : entries) {
+    if (!isFile) continue;
     try {
       QFile file(path);
       if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read");

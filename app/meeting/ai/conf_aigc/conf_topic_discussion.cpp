@@ -294,4 +294,13 @@ void ConfTopicMore::leaveEvent(QEvent*) {
   }));
 }
 
-void ConfTopicMore::mousePressEvent(QMouseEvent*) { showList(); }
+void ConfTopicMore::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) tap_.press(event->globalPosition());
+}
+
+void ConfTopicMore::mouseMoveEvent(QMouseEvent* event) { tap_.move(event->globalPosition()); }
+
+void ConfTopicMore::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (tap_.release(event->globalPosition()) == TapSlop::Release::tap) showList();
+}

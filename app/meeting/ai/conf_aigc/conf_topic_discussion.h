@@ -12,6 +12,7 @@
 
 #include "app/meeting/ai/conf_aigc/conf_aigc_locate.h"
 #include "app/meeting/ai/conf_aigc/conf_aigc_popup.h"
+#include "app/shell/controls/tap_slop.h"
 
 class AnimationController;
 
@@ -95,6 +96,8 @@ class ConfTopicMore : public QWidget {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void showList();
@@ -104,4 +107,6 @@ class ConfTopicMore : public QWidget {
   ConfAigcPlace place_;
   bool hovered_ = false;
   std::shared_ptr<bool> inside_ = std::make_shared<bool>(false);
+  // A press on the button, a tap while it stays near.
+  TapSlop tap_;
 };

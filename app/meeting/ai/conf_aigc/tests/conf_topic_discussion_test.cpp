@@ -404,6 +404,30 @@ TEST_F(AigcWindowPointerTest, TheMoreButtonTakesThePointerThroughTheWindow) {
   settle(ConfAigcPopup::kLeaveCheckMs);
   EXPECT_EQ(closes(), 1u);
   EXPECT_FALSE(more[0]->hovered());
+
+  // Pressing it is a tap: a press that stays within the slop of where it went
+  // down, wherever it is let go, shows the list again; one dragged further
+  // off and back is none.
+  const QPointF on(27, 20);
+  struct Case {
+    const char* what;
+    std::vector<QPointF> path;
+    size_t shows;
+  };
+  for (const Case& c : std::vector<Case>{{"pressed and let go on it", {on, on}, 1},
+                                         {"let go just beside it", {on, on + QPointF(0, 15)}, 1},
+                                         {"dragged off and back", {on, on + QPointF(40, 0), on}, 0}}) {
+    pointer.move(*more[0], on);
+    settle(ConfAigcPopup::kLeaveCheckMs);
+    host.clearSent();
+    pointer.press(*more[0], c.path.front());
+    settle();
+    EXPECT_TRUE(shownPages().empty()) << c.what;
+    for (size_t i = 1; i < c.path.size(); ++i) pointer.move(*more[0], c.path[i]);
+    pointer.release(*more[0], c.path.back());
+    settle();
+    EXPECT_EQ(shownPages().size(), c.shows) << c.what;
+  }
 }
 
 // The More list's rows in the list's own window: a press on a row sends its

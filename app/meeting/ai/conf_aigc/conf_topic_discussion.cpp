@@ -60,9 +60,13 @@ ConfTopicDiscussion::ConfTopicDiscussion(double width, QString text, bool isLate
   if (isLatest_ && grow) {
     grownSeg_ = item_ ? item_->segId.value_or("") : std::string();
     grow_ = std::make_unique<AnimationController>(kGrowMs);
-    grow_->addListener([this] { QWidget::update(); });
+    grow_->addListener([this] {
+      followChipBox();
+      QWidget::update();
+    });
     grow_->forward();
   }
+  followChipBox();
 }
 
 ConfTopicDiscussion::~ConfTopicDiscussion() = default;
@@ -78,12 +82,23 @@ void ConfTopicDiscussion::update(double width, QString text, bool isLatest, Aigc
   setObjectName(QStringLiteral("ConfTopicDiscussion.") +
                 QString::fromStdString(item_ ? item_->segId.value_or("") : std::string()));
   setFixedSize(qCeil(width_), kHeight);
+  followChipBox();
   QWidget::update();
 }
 
 double ConfTopicDiscussion::shownWidth() const {
   if (!isLatest_ || !grow_ || !item_ || item_->segId.value_or("") != grownSeg_) return width_;
   return kGrowFrom + (width_ - kGrowFrom) * grow_->value();
+}
+
+QRect ConfTopicDiscussion::chipBox() const {
+  const int height = isJoinMidWay() ? kPillHeight : kLineHeight;
+  return QRect(0, (kHeight - height) / 2, qCeil(shownWidth()), height);
+}
+
+void ConfTopicDiscussion::followChipBox() {
+  const QRegion box(chipBox());
+  if (mask() != box) setMask(box);
 }
 
 QRectF ConfTopicDiscussion::pillRect() const {
@@ -172,7 +187,8 @@ void ConfTopicDiscussion::paintEvent(QPaintEvent*) {
 
 void ConfTopicDiscussion::enterEvent(QEnterEvent*) {
   if (!item_) return;
-  const QRectF rect = inWindow(*this);
+  const QRect box = chipBox();
+  const QRectF rect(QPointF(mapTo(window(), box.topLeft())), QSizeF(box.size()));
   const bool hasPopup = dynamic_cast<const QeBMConfAIGCJoinMidWay*>(item_.get()) ||
                         dynamic_cast<const QeBMConfAIGCQa*>(item_.get()) ||
                         dynamic_cast<const QeBMConfAIGCTopic*>(item_.get());

@@ -20,6 +20,7 @@ class ConfTopicDiscussion : public QWidget {
  public:
   static constexpr int kHeight = 40;
   static constexpr int kPillHeight = 24;
+  static constexpr int kLineHeight = 36;
   static constexpr double kGrowFrom = 30;
   static constexpr int kGrowMs = 300;
   using OnHover = std::function<void(const QRectF& rect, const AigcContentPtr& item)>;
@@ -59,6 +60,11 @@ class ConfTopicDiscussion : public QWidget {
   bool isJoinMidWay() const;
   // The pill as drawn now, in the chip's coordinates.
   QRectF pillRect() const;
+  // What the chip is as drawn now: the connecting line's 36 high with the pill
+  // beside it, or the join-midway pill alone. The pointer is on the chip only
+  // there; the bar's height around it is the bar's.
+  QRect chipBox() const;
+  void followChipBox();
 
   double width_;
   QString text_;

@@ -310,6 +310,43 @@ TEST_F(AigcWindowPointerTest, ChipsTakeThePointerThroughTheWindow) {
   EXPECT_TRUE(shownPages().empty());
 }
 
+// The chip is its connecting line, 36 high, with the pill beside it, or a
+// join-midway pill alone, 24 high: the bar's height around it is no part of
+// it, and the detail pop-up stands directly on it.
+TEST_F(AigcWindowPointerTest, AChipIsItsLineAndPillInTheBarsHeight) {
+  push(Json::array({itemJson("topic", "Budget review", Json{{"isLatest", false}}),
+                    itemJson("midwaySummary", "Welcome",
+                             Json{{"isLatest", false}, {"segId", "a_3"}, {"status", 0}})}));
+  const auto chips = viewsOf<ConfTopicDiscussion>(bar);
+  ASSERT_EQ(chips.size(), 2u);
+  window_events::Pointer pointer(*bar);
+  struct Case {
+    const char* what;
+    ConfTopicDiscussion* chip;
+    int above, top;  // the last row above the chip, its first row
+  };
+  for (const Case& c : std::vector<Case>{{"topic", chips[0], 1, 2}, {"join-midway", chips[1], 7, 8}}) {
+    pointer.move(*bar, QPointF(4, 20));
+    settle(ConfAigcPopup::kLeaveCheckMs);
+    DesktopChannelManager::instance().lastShownFloatPage = "blank";
+    host.clearSent();
+    pointer.move(*c.chip, QPointF(30, c.above));
+    settle();
+    EXPECT_FALSE(c.chip->hovered()) << c.what;
+    EXPECT_TRUE(shownPages().empty()) << c.what;
+    pointer.move(*c.chip, QPointF(30, c.top));
+    settle();
+    EXPECT_TRUE(c.chip->hovered()) << c.what;
+    ASSERT_EQ(shownPages().size(), 1u) << c.what;
+    const Json rect = shownPages()[0]["rect"];
+    // The window's frame stands at 100 on the screen; the bar fills the window.
+    EXPECT_EQ(rect["top"].get<double>() + rect["height"].get<double>(), 100 + c.top) << c.what;
+    pointer.move(*c.chip, QPointF(30, 40 - c.top));
+    settle();
+    EXPECT_FALSE(c.chip->hovered()) << c.what;
+  }
+}
+
 // New minutes while the pointer rests on a chip: the row is built again, but
 // the chip under the pointer stays hovered; it opens no second pop-up and
 // reports no second hover.

@@ -157,20 +157,25 @@ void ConfSubtitleMainPage::refresh() {
 void ConfSubtitleMainPage::_buildSubtitleContainer() {
   if (!mainEngine_) engine::detach(_viewModel->_changeWinFrameWhenChangeStyle());
   const ConfSubtitleStyle style = _viewModel->subtitleStyle();
+  // Only a new style makes a new page: over a hover change the page keeps
+  // its place in the history and its loading.
+  const bool newPage = !content_ || builtStyle_ != style;
   builtStyle_ = style;
   builtHover_ = _viewModel->showHover();
   // The rebuild may run inside the pointer's own event (entering the box,
   // a tap on the title row's button), whose views must outlive it.
-  for (QWidget* old : {content_, title_}) {
-    if (!old) continue;
+  const auto retire = [](QWidget*& old) {
+    if (!old) return;
     old->hide();
-    old->setParent(nullptr);
+    old->setObjectName(QString());
     old->deleteLater();
-  }
-  content_ = nullptr;
-  title_ = nullptr;
+    old = nullptr;
+  };
+  retire(title_);
+  if (newPage) retire(content_);
   const double border = ConfSubtitleViewModel::kBorderWidth;
   if (style == ConfSubtitleStyle::noSpeak) {
+    if (!newPage) return;
     content_ = new NoSpeakerView(box_);
     content_->setGeometry(0, 0, static_cast<int>(ConfSubtitleHeader::kCompactWidth),
                           static_cast<int>(ConfSubtitleHeader::kCompactHeight));
@@ -207,9 +212,9 @@ void ConfSubtitleMainPage::_buildSubtitleContainer() {
     title_->show();
     top += kTitleHeight;
   }
-  if (style == ConfSubtitleStyle::single)
+  if (newPage && style == ConfSubtitleStyle::single)
     content_ = new ConfSubtitleSinglePage(_viewModel, box_);
-  else
+  else if (newPage)
     content_ = new ConfSubtitleMultiPage(_viewModel, box_);
   content_->move(static_cast<int>(border), top);
   content_->show();

@@ -597,3 +597,69 @@ TEST_F(ConfSubtitleMainPageTest, ThePointerHoversDragsAndTapsTheOverlayThroughTh
 }
 
 }  // namespace
+
+namespace {
+
+// The overlay as the content area holds it: one view among others of the
+// area's window.
+class ConfSubtitleOverlayPointerTest : public ConfSubtitleMainPageTest {
+ protected:
+  ConfSubtitleOverlayPointerTest() {
+    area.resize(1000, 600);
+    overlayPage = new ConfSubtitleMainPage(nullptr, &area);
+    overlayPage->setGeometry(0, 0, 1000, 600);
+    area.show();
+    clock.runUntilIdle();
+    pointer = std::make_unique<window_events::Pointer>(area);
+  }
+  ~ConfSubtitleOverlayPointerTest() override { overlayPage->viewModel()->dispose(); }
+  ConfSubtitleViewModel& vm() { return *overlayPage->viewModel(); }
+  QRect boxInArea() const { return overlayPage->box()->geometry(); }
+  ConfSubtitleMultiPage* multi() const {
+    return dynamic_cast<ConfSubtitleMultiPage*>(overlayPage->content());
+  }
+  // The pointer moves there; Qt asks the cursor where it is when a view
+  // under it goes.
+  void to(QPoint inArea) {
+    QCursor::setPos(area.mapToGlobal(inArea));
+    pointer->move(area, inArea);
+  }
+  // A history of 40 lines, shown at its end.
+  void history() {
+    for (int64_t id = 1; id <= 40; ++id) caption(id, "line " + std::to_string(id));
+    vm().setSubtitleStyle(Style::multiple);
+    settle();
+    pointer->leave();
+  }
+
+  QWidget area;
+  ConfSubtitleMainPage* overlayPage = nullptr;
+  std::unique_ptr<window_events::Pointer> pointer;
+};
+
+// The pointer coming and going keeps the history where the user scrolled it.
+TEST_F(ConfSubtitleOverlayPointerTest, HoveringTheHistoryKeepsItsPlace) {
+  history();
+  // In and out over the box's edge; the wheel turns over its lines.
+  const auto edge = [&] { return boxInArea().topLeft() + QPoint(200, 1); };
+  to(edge());
+  settle();
+  ASSERT_TRUE(vm().showHover());
+  QScrollBar* bar = multi()->list()->verticalScrollBar();
+  ASSERT_EQ(bar->value(), bar->maximum());
+  for (int i = 0; i < 3; ++i) pointer->wheel(area, boxInArea().center(), {0, 120});
+  settle();
+  const int read = bar->value();
+  ASSERT_LT(read, bar->maximum() - 35);
+  ASSERT_TRUE(vm().showGoBotton());
+  for (const bool in : {false, true}) {
+    to(in ? edge() : QPoint(5, 5));
+    settle();
+    EXPECT_EQ(vm().showHover(), in);
+    ASSERT_TRUE(multi());
+    EXPECT_EQ(multi()->list()->verticalScrollBar()->value(), read) << in;
+    EXPECT_TRUE(vm().showGoBotton());
+  }
+}
+
+}  // namespace

@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "app/im/cards/dc_style.h"
+
 class IDCAbilityImageLoader {
  public:
   // Top left, top right, bottom right, bottom left.
   using Radii = std::array<double, 4>;
-  static constexpr Radii DEFAULT_IMAGE_BORDER_RADIUS_NON{0, 0, 0, 0};
-
   // Exactly four comma-separated numbers give those radii (a part that is no
   // number gives 0); anything else gives the default.
   static Radii parseBorderRadius(const std::optional<std::string>& text);

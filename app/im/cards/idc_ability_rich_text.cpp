@@ -9,6 +9,7 @@
 #include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/drop_down_item.h"
 #include "app/im/cards/countdown_widget.h"
+#include "app/im/cards/dc_style.h"
 #include "app/im/cards/dc_report.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -34,7 +35,7 @@ DCViewPtr buildDataTableView(const DCDataTableSpec& spec, const ChatInfo& chatIn
 namespace {
 
 using json = nlohmann::ordered_json;
-constexpr uint32_t kLinkColor = 0xFF3377FF;
+constexpr uint32_t kLinkColor = DCStyle::DEFAULT_LINK_COLOR;
 constexpr double kTagHeight = 16;
 constexpr double kTagFont = 12;
 

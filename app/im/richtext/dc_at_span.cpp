@@ -1,5 +1,6 @@
 #include "app/im/richtext/dc_at_span.h"
 
+#include "app/im/cards/dc_style.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/l10n/s.h"
@@ -10,9 +11,6 @@
 namespace {
 
 using json = nlohmann::ordered_json;
-constexpr uint32_t kPlainColor = 0xFF1C1D1F;
-constexpr uint32_t kSelfColor = 0xFF5CCA6E;
-constexpr uint32_t kOtherColor = 0xFF3372B3;
 
 }  // namespace
 
@@ -37,12 +35,12 @@ uint32_t DCAtSpan::colorOf(int64_t userType, int64_t chatType) {
   switch (userType) {
     case 1:
     case 4:
-      return kSelfColor;
+      return DCStyle::HIGHLIGHT_AT_ME;
     case 2:
     case 3:
-      return chatType == 7 ? kPlainColor : kOtherColor;
+      return chatType == 7 ? DCStyle::HIGHLIGHT_AT_NOT_IN_GROUP : DCStyle::HIGHLIGHT_AT_OTHER_FOR_MAC;
     default:
-      return kPlainColor;
+      return DCStyle::HIGHLIGHT_AT_NOT_IN_GROUP;
   }
 }
 
@@ -51,7 +49,7 @@ std::optional<AtValue> DCAtSpan::knownValue() const {
       cached && cached->is_object()) {
     return AtValue::fromMap(*cached);
   }
-  if (atAll_) return AtValue{S().group_at_all_member(), kSelfColor, int64_t{4}};
+  if (atAll_) return AtValue{S().group_at_all_member(), DCStyle::HIGHLIGHT_AT_ME, int64_t{4}};
   if (!imid_) return AtValue{std::string(), uint32_t{0x00000000}, int64_t{0}};
   if (!atValues_.empty()) return atValues_.front();
   return std::nullopt;
@@ -111,7 +109,7 @@ DCRichText DCAtSpan::content(double) {
   DCInlinePiece p;
   p.text = "@" + value->disPlayName.value_or("");
   p.style = style_;
-  p.style.color = value->color.value_or(kPlainColor);
+  p.style.color = value->color.value_or(DCStyle::HIGHLIGHT_AT_NOT_IN_GROUP);
   p.clickCursor = value->userType.value_or(0) == 3;
   p.textCursor = !p.clickCursor;
   rt.pieces.push_back(std::move(p));

@@ -1,11 +1,13 @@
 #include "app/meeting/ai/conf_aigc/conf_topic_discussion.h"
 
+#include <QApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
 #include <algorithm>
+#include <optional>
 
 #include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
@@ -23,6 +25,21 @@ QString aigc(const char* name) { return QString("images/meeting/aigc/") + name; 
 // The chip's rectangle in its window's coordinates.
 QRectF inWindow(const QWidget& view) {
   return QRectF(QPointF(view.mapTo(view.window(), QPoint(0, 0))), QSizeF(view.size()));
+}
+
+// Qt tells a view of the pointer's entry and leave only once a press that
+// another view (or the view itself) holds is let go; the toolkit's hover
+// follows the pointer all the same. For a move made with a button held in
+// the view's window: whether it is on the view (its mask counts).
+std::optional<bool> heldMoveOver(const QWidget& view, QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseMove || !watched->isWidgetType() || !view.isVisible())
+    return std::nullopt;
+  const auto* move = static_cast<QMouseEvent*>(event);
+  QWidget* top = view.window();
+  if (move->buttons() == Qt::NoButton || static_cast<QWidget*>(watched)->window() != top)
+    return std::nullopt;
+  QWidget* under = top->childAt(top->mapFromGlobal(move->globalPosition().toPoint()));
+  return under == &view || view.isAncestorOf(under);
 }
 
 void openNote(const QeBMConfAIGCContentBase& item, const ConfAigcPlace& place, int64_t source) {
@@ -57,6 +74,7 @@ ConfTopicDiscussion::ConfTopicDiscussion(double width, QString text, bool isLate
                 QString::fromStdString(item_ ? item_->segId.value_or("") : std::string()));
   setMouseTracking(true);
   setFixedSize(qCeil(width_), kHeight);
+  qApp->installEventFilter(this);
   if (isLatest_ && grow) {
     grownSeg_ = item_ ? item_->segId.value_or("") : std::string();
     grow_ = std::make_unique<AnimationController>(kGrowMs);
@@ -186,6 +204,23 @@ void ConfTopicDiscussion::paintEvent(QPaintEvent*) {
 }
 
 void ConfTopicDiscussion::enterEvent(QEnterEvent*) {
+  if (!pointerIn_) pointerEntered();
+}
+
+void ConfTopicDiscussion::leaveEvent(QEvent*) {
+  if (pointerIn_) pointerLeft();
+}
+
+bool ConfTopicDiscussion::eventFilter(QObject* watched, QEvent* event) {
+  if (const std::optional<bool> over = heldMoveOver(*this, watched, event)) {
+    if (*over && !pointerIn_) pointerEntered();
+    if (!*over && pointerIn_) pointerLeft();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ConfTopicDiscussion::pointerEntered() {
+  pointerIn_ = true;
   if (!item_) return;
   const QRect box = chipBox();
   const QRectF rect(QPointF(mapTo(window(), box.topLeft())), QSizeF(box.size()));
@@ -208,7 +243,8 @@ void ConfTopicDiscussion::enterEvent(QEnterEvent*) {
   ZelkAIGCReport::aigcPannelClickReport(1);
 }
 
-void ConfTopicDiscussion::leaveEvent(QEvent*) {
+void ConfTopicDiscussion::pointerLeft() {
+  pointerIn_ = false;
   hovered_ = false;
   *inside_ = false;
   QWidget::update();
@@ -248,6 +284,7 @@ ConfTopicMore::ConfTopicMore(AigcGroups groups, int64_t confBeginTime, ConfAigcP
   setObjectName(QStringLiteral("ConfTopicMore"));
   setFixedSize(kWidth, kHeight);
   setCursor(Qt::PointingHandCursor);
+  qApp->installEventFilter(this);
 }
 
 void ConfTopicMore::update(AigcGroups groups, int64_t confBeginTime) {
@@ -294,13 +331,31 @@ void ConfTopicMore::paintEvent(QPaintEvent*) {
 }
 
 void ConfTopicMore::enterEvent(QEnterEvent*) {
+  if (!pointerIn_) pointerEntered();
+}
+
+void ConfTopicMore::leaveEvent(QEvent*) {
+  if (pointerIn_) pointerLeft();
+}
+
+bool ConfTopicMore::eventFilter(QObject* watched, QEvent* event) {
+  if (const std::optional<bool> over = heldMoveOver(*this, watched, event)) {
+    if (*over && !pointerIn_) pointerEntered();
+    if (!*over && pointerIn_) pointerLeft();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ConfTopicMore::pointerEntered() {
+  pointerIn_ = true;
   showList();
   *inside_ = true;
   hovered_ = true;
   QWidget::update();
 }
 
-void ConfTopicMore::leaveEvent(QEvent*) {
+void ConfTopicMore::pointerLeft() {
+  pointerIn_ = false;
   *inside_ = false;
   QPointer<ConfTopicMore> self(this);
   engine::detach(ConfAigcMorePopup::closeAfterLeave(inside_, [self] {

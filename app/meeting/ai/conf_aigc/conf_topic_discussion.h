@@ -55,8 +55,11 @@ class ConfTopicDiscussion : public QWidget {
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void pointerEntered();
+  void pointerLeft();
   bool isJoinMidWay() const;
   // The pill as drawn now, in the chip's coordinates.
   QRectF pillRect() const;
@@ -78,6 +81,9 @@ class ConfTopicDiscussion : public QWidget {
   std::string grownSeg_;
   bool hovered_ = false;
   bool pressed_ = false;
+  // The pointer is on the chip, as the window's entries and the moves with a
+  // button held said last.
+  bool pointerIn_ = false;
   std::shared_ptr<bool> inside_ = std::make_shared<bool>(false);
 };
 
@@ -104,14 +110,18 @@ class ConfTopicMore : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void pointerEntered();
+  void pointerLeft();
   void showList();
 
   AigcGroups groups_;
   int64_t confBeginTime_;
   ConfAigcPlace place_;
   bool hovered_ = false;
+  bool pointerIn_ = false;
   std::shared_ptr<bool> inside_ = std::make_shared<bool>(false);
   // A press on the button, a tap while it stays near.
   TapSlop tap_;

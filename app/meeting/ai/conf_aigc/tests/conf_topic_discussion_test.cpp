@@ -347,6 +347,79 @@ TEST_F(AigcWindowPointerTest, AChipIsItsLineAndPillInTheBarsHeight) {
   }
 }
 
+// The pointer goes in and out of a chip and the More button with a button
+// held as without: a press begun elsewhere and dragged onto a chip opens its
+// pop-up, one begun on the chip and dragged off starts its leave check, and
+// the release adds no second entry.
+TEST_F(AigcWindowPointerTest, HoverFollowsThePointerWithAButtonHeld) {
+  Json list = Json::array();
+  for (int seg = 0; seg < 6; ++seg) {
+    list.push_back(itemJson("topic", "A fairly long topic title number " + std::to_string(seg),
+                            Json{{"segId", "s" + std::to_string(seg)}, {"isLatest", false}}));
+  }
+  bar->window()->resize(600, 40);
+  bar->setGeometry(0, 0, 600, 40);
+  settle();
+  push(list);
+  const auto chips = viewsOf<ConfTopicDiscussion>(bar);
+  const auto more = viewsOf<ConfTopicMore>(bar);
+  ASSERT_FALSE(chips.empty());
+  ASSERT_EQ(more.size(), 1u);
+  ConfTopicDiscussion* chip = chips.back();
+  window_events::Pointer pointer(*bar);
+  const QPointF onPill(30, 20);
+  const QPointF beside = window_events::inWindow(*chip, QPointF(-6, 20)) - QPointF(0, 0);
+  mouse = onScreen(*bar, beside);
+
+  pointer.move(*bar, beside);
+  pointer.press(*bar, beside);
+  settle();
+  host.clearSent();
+  pointer.move(*chip, onPill);
+  settle();
+  EXPECT_TRUE(chip->hovered());
+  ASSERT_EQ(shownPages().size(), 1u);
+  EXPECT_EQ(shownPages()[0]["page"], "conf_aigc_detail");
+  EXPECT_EQ(panelClicks(), std::vector<std::string>{"1"});
+  DesktopChannelManager::instance().lastShownFloatPage = "conf_aigc_detail";
+  pointer.move(*bar, beside);
+  EXPECT_FALSE(chip->hovered());
+  settle(ConfAigcPopup::kLeaveCheckMs);
+  EXPECT_EQ(closes(), 1u);
+  pointer.release(*bar, beside);
+  settle(ConfAigcPopup::kLeaveCheckMs);
+  EXPECT_EQ(shownPages().size(), 1u);
+
+  // Pressed on the pill and dragged off: it leaves, and the release out
+  // there is no new entry.
+  pointer.move(*chip, onPill);
+  settle(ConfAigcPopup::kLeaveCheckMs);
+  pointer.press(*chip, onPill);
+  settle();
+  host.clearSent();
+  DesktopChannelManager::instance().lastShownFloatPage = "conf_aigc_detail";
+  pointer.move(*bar, beside);
+  EXPECT_FALSE(chip->hovered());
+  settle(ConfAigcPopup::kLeaveCheckMs);
+  EXPECT_EQ(closes(), 1u);
+  pointer.release(*bar, beside);
+  settle(ConfAigcPopup::kLeaveCheckMs);
+  EXPECT_TRUE(shownPages().empty());
+  EXPECT_TRUE(panelClicks().empty());
+
+  // Onto the More button with the button held: the list shows.
+  pointer.press(*bar, beside);
+  host.clearSent();
+  pointer.move(*more[0], QPointF(27, 20));
+  settle();
+  EXPECT_TRUE(more[0]->hovered());
+  ASSERT_EQ(shownPages().size(), 1u);
+  EXPECT_EQ(shownPages()[0]["page"], "conf_aigc_more");
+  pointer.release(*more[0], QPointF(27, 20));
+  settle();
+  EXPECT_EQ(shownPages().size(), 1u);
+}
+
 // New minutes while the pointer rests on a chip: the row is built again, but
 // the chip under the pointer stays hovered; it opens no second pop-up and
 // reports no second hover.
@@ -444,7 +517,7 @@ TEST_F(AigcWindowPointerTest, TheMoreButtonTakesThePointerThroughTheWindow) {
 
   // Pressing it is a tap: a press that stays within the slop of where it went
   // down, wherever it is let go, shows the list again; one dragged further
-  // off and back is none.
+  // off and back is none (coming back in shows it, as any entry does).
   const QPointF on(27, 20);
   struct Case {
     const char* what;
@@ -453,7 +526,7 @@ TEST_F(AigcWindowPointerTest, TheMoreButtonTakesThePointerThroughTheWindow) {
   };
   for (const Case& c : std::vector<Case>{{"pressed and let go on it", {on, on}, 1},
                                          {"let go just beside it", {on, on + QPointF(0, 15)}, 1},
-                                         {"dragged off and back", {on, on + QPointF(40, 0), on}, 0}}) {
+                                         {"dragged off and back", {on, on + QPointF(0, 60), on}, 1}}) {
     pointer.move(*more[0], on);
     settle(ConfAigcPopup::kLeaveCheckMs);
     host.clearSent();

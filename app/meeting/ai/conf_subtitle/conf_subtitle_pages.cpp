@@ -339,8 +339,9 @@ ConfSubtitleMultiPage::ConfSubtitleMultiPage(std::shared_ptr<ConfSubtitleViewMod
         static_cast<int>(std::lround(scrollFrom_ + (scrollTo_ - scrollFrom_) * t)));
   });
   QScrollBar* bar = list_->verticalScrollBar();
+  // The user's scrolling (and the page's own) decides the button; a list
+  // that grows under a reader at its end goes on following.
   connect(bar, &QScrollBar::valueChanged, this, [this] { _processGoButton(); });
-  connect(bar, &QScrollBar::rangeChanged, this, [this] { _processGoButton(); });
 
   HoverTipImage go;
   go.normalImage = QString::fromLatin1(kBottomNormal);

@@ -663,3 +663,43 @@ TEST_F(ConfSubtitleOverlayPointerTest, HoveringTheHistoryKeepsItsPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the user's scrolling shows the go-to-bottom button: a caption that
+// grows the history by many lines while it is at its end keeps it following.
+TEST_F(ConfSubtitleMainPageTest, ALongCaptionAtTheEndOfTheHistoryKeepsItFollowing) {
+  ownWindow(510, 215);
+  Json lines = Json::array();
+  for (int64_t id = 11; id <= 40; ++id)
+    lines.push_back(subtitle_testing::deskLine(id, 7, "line " + std::to_string(id)));
+  engine::detach(windowCall(-1, "subtitle_load",
+                            toEncodable(Json{{"success", true},
+                                             {"subtitles", lines},
+                                             {"tagIds", Json::array()},
+                                             {"nameMap", {{"7", "Hua Li"}}}})));
+  clock.advance(10);
+  model().setSubtitleStyle(Style::multiple);
+  settle();
+  auto* multi = dynamic_cast<ConfSubtitleMultiPage*>(page->content());
+  ASSERT_NE(multi, nullptr);
+  QScrollBar* bar = multi->list()->verticalScrollBar();
+  ASSERT_EQ(bar->value(), bar->maximum());
+  ASSERT_FALSE(model().showGoBotton());
+  const int before = bar->maximum();
+  std::string longText;
+  for (int i = 0; i < 60; ++i) longText += "word ";
+  engine::detach(windowCall(
+      -1, "subtitle_realtime",
+      toEncodable(Json{{"textId", 41},
+                       {"subtitle", subtitle_testing::deskLine(41, 7, longText)},
+                       {"displayName", "Hua Li"}})));
+  clock.advance(10);
+  ASSERT_GT(bar->maximum(), before + 35);
+  EXPECT_FALSE(model().showGoBotton());
+  settle();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_FALSE(model().showGoBotton());
+}
+
+}  // namespace

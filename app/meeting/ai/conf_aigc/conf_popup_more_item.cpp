@@ -1,11 +1,13 @@
 #include "app/meeting/ai/conf_aigc/conf_popup_more_item.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <algorithm>
 #include <QPainter>
 #include <QUuid>
 #include <map>
 
+#include "app/meeting/ai/conf_aigc/held_pointer_hover.h"
 #include "app/meeting/ai/conf_aigc/zelk_person_avatar.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -91,6 +93,7 @@ ConfPopupMoreItem::ConfPopupMoreItem(std::vector<AigcContentPtr> items, QString 
   setFixedHeight(kHeight);
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
+  qApp->installEventFilter(this);
   // In strip order, each over the one before where they overlap.
   for (const MoreItemIcon& icon : strip_.icons) {
     QWidget* view = icon.kind == MoreItemIcon::Kind::avatar
@@ -216,12 +219,17 @@ void ConfPopupMoreItem::mouseReleaseEvent(QMouseEvent*) {
   update();
 }
 
-void ConfPopupMoreItem::enterEvent(QEnterEvent*) {
-  hovered_ = true;
-  update();
+void ConfPopupMoreItem::enterEvent(QEnterEvent*) { setHovered(true); }
+
+void ConfPopupMoreItem::leaveEvent(QEvent*) { setHovered(false); }
+
+bool ConfPopupMoreItem::eventFilter(QObject* watched, QEvent* event) {
+  if (const std::optional<bool> over = heldMoveOver(*this, watched, event)) setHovered(*over);
+  return QWidget::eventFilter(watched, event);
 }
 
-void ConfPopupMoreItem::leaveEvent(QEvent*) {
-  hovered_ = false;
+void ConfPopupMoreItem::setHovered(bool hovered) {
+  if (hovered == hovered_) return;
+  hovered_ = hovered;
   update();
 }

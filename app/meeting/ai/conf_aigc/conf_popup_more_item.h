@@ -43,6 +43,7 @@ class ConfPopupMoreItem : public QWidget {
   const MoreItemStrip& strip() const { return strip_; }
   const AigcContentPtr& shownItem() const { return display_; }
   bool pressed() const { return pressed_; }
+  bool hovered() const { return hovered_; }
   // The strip's views in drawing order (a later one lies over an earlier).
   std::vector<QWidget*> iconViews() const {
     std::vector<QWidget*> views;
@@ -57,8 +58,10 @@ class ConfPopupMoreItem : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void setHovered(bool hovered);
   std::vector<AigcContentPtr> items_;
   QString type_;
   int64_t confBeginTime_;

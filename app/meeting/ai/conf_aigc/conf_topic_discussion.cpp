@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/meeting/ai/conf_aigc/held_pointer_hover.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/model/report/ai_usage_reports.h"
@@ -25,21 +26,6 @@ QString aigc(const char* name) { return QString("images/meeting/aigc/") + name; 
 // The chip's rectangle in its window's coordinates.
 QRectF inWindow(const QWidget& view) {
   return QRectF(QPointF(view.mapTo(view.window(), QPoint(0, 0))), QSizeF(view.size()));
-}
-
-// Qt tells a view of the pointer's entry and leave only once a press that
-// another view (or the view itself) holds is let go; the toolkit's hover
-// follows the pointer all the same. For a move made with a button held in
-// the view's window: whether it is on the view (its mask counts).
-std::optional<bool> heldMoveOver(const QWidget& view, QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::MouseMove || !watched->isWidgetType() || !view.isVisible())
-    return std::nullopt;
-  const auto* move = static_cast<QMouseEvent*>(event);
-  QWidget* top = view.window();
-  if (move->buttons() == Qt::NoButton || static_cast<QWidget*>(watched)->window() != top)
-    return std::nullopt;
-  QWidget* under = top->childAt(top->mapFromGlobal(move->globalPosition().toPoint()));
-  return under == &view || view.isAncestorOf(under);
 }
 
 void openNote(const QeBMConfAIGCContentBase& item, const ConfAigcPlace& place, int64_t source) {

@@ -586,14 +586,23 @@ TEST_F(AigcPointerTest, MoreListRowsTakeThePointerThroughTheirWindow) {
   EXPECT_FALSE(rows[0]->pressed());
   EXPECT_FALSE(rows[1]->pressed());
 
+  // A press begun elsewhere sends nothing; the rows it is dragged over show
+  // their hover as without the button.
   host.clearSent();
   pointer.move(*page, header);
   pointer.press(*page, header);
+  pointer.move(*rows[1], QPointF(30, 16));
+  EXPECT_TRUE(rows[1]->hovered());
+  pointer.move(*rows[2], QPointF(30, 16));
+  EXPECT_FALSE(rows[1]->hovered());
+  EXPECT_TRUE(rows[2]->hovered());
   pointer.move(*rows[1], QPointF(30, 16));
   pointer.release(*rows[1], QPointF(30, 16));
   settle();
   EXPECT_TRUE(picks().empty());
   EXPECT_FALSE(rows[1]->pressed());
+  EXPECT_TRUE(rows[1]->hovered());
+  EXPECT_FALSE(rows[2]->hovered());
 
   pointer.wheel(*rows[1], QPointF(30, 16), QPoint(0, -120));
   settle();

@@ -35,7 +35,7 @@ QFont captionFont() {
   return font;
 }
 
-// A history line: 1.5 times the font size, in pixels. A percentage would
+// A caption line: 1.5 times the font size, in pixels. A percentage would
 // take 1.5 of the font's own line spacing, much taller.
 QString historyLine(const QString& inner) {
   return QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(kFontSize * 3 / 2).arg(inner);
@@ -139,7 +139,7 @@ ConfSubtitleSinglePage::ConfSubtitleSinglePage(std::shared_ptr<ConfSubtitleViewM
   scroll_->addListener([this] {
     QScrollBar* bar = list_->verticalScrollBar();
     const double t = bounceInOut(scroll_->value());
-    bar->setValue(static_cast<int>(std::lround(scrollFrom_ + (newestLine() - scrollFrom_) * t)));
+    bar->setValue(static_cast<int>(std::lround(scrollFrom_ + (bar->maximum() - scrollFrom_) * t)));
   });
   std::weak_ptr<bool> alive = alive_;
   viewModel_->addListener([this, alive] {
@@ -152,7 +152,7 @@ ConfSubtitleSinglePage::ConfSubtitleSinglePage(std::shared_ptr<ConfSubtitleViewM
   // The first frame jumps to the end.
   engine::Scheduler::current().post([this, alive] {
     if (!alive.lock()) return;
-    list_->verticalScrollBar()->setValue(newestLine());
+    list_->verticalScrollBar()->setValue(list_->verticalScrollBar()->maximum());
   });
 }
 
@@ -177,10 +177,8 @@ void ConfSubtitleSinglePage::rebuild() {
     label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     const QString name = elidedName(viewModel_->getMemberName(speakerOf(record)));
     const QString text = shownText(record);
-    label->setText(
-        QStringLiteral(
-            "<div style=\"line-height:150%\"><span style=\"color:%1\">%2</span>：%3</div>")
-            .arg(kNameColour, name.toHtmlEscaped(), text.toHtmlEscaped()));
+    label->setText(historyLine(QStringLiteral("<span style=\"color:%1\">%2</span>：%3")
+                                   .arg(kNameColour, name.toHtmlEscaped(), text.toHtmlEscaped())));
     label->setProperty("plain", name + QStringLiteral("：") + text);
     column->addWidget(label);
     // Shown now, not on the next turn, so that the list measures it.
@@ -188,24 +186,6 @@ void ConfSubtitleSinglePage::rebuild() {
   }
   fitContent(content_, kWidth);
   _scrollToBottom();
-}
-
-int ConfSubtitleSinglePage::newestLine() const {
-  const QScrollBar* bar = list_->verticalScrollBar();
-  const QLabel* last = nullptr;
-  for (const QLabel* label : content_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-    if (!label->isHidden()) last = label;  // the rows going away are hidden
-  if (!last) return bar->maximum();
-  // A line 1.5 high keeps its extra height below the words; the newest
-  // line's words, not the line's bottom, go in the middle of the page.
-  QTextDocument line;
-  line.setDefaultFont(last->font());
-  line.setDocumentMargin(0);
-  line.setHtml(last->text());
-  const double lineHeight = std::min<double>(line.size().height(), last->height());
-  const double wordsMiddle = last->geometry().bottom() + 1 - lineHeight + lineHeight / 3;
-  return std::clamp(static_cast<int>(std::lround(wordsMiddle - kHeight / 2.0)), bar->minimum(),
-                    bar->maximum());
 }
 
 void ConfSubtitleSinglePage::_scrollToBottom() {

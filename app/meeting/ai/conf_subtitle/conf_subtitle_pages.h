@@ -36,8 +36,6 @@ class ConfSubtitleSinglePage : public QWidget {
  private:
   void rebuild();
   void _scrollToBottom();
-  // Where the list rests: the newest line's words in the middle.
-  int newestLine() const;
 
   std::shared_ptr<ConfSubtitleViewModel> viewModel_;
   QScrollArea* list_ = nullptr;

@@ -114,8 +114,8 @@ TEST_F(ConfSubtitleMainPageTest, TheOverlayIsCentred4AboveTheBottomAtAnySize) {
   EXPECT_EQ(single->entryTexts(), (QStringList{"Alice：hello"}));
 }
 
-// The one-line page rests on the newest caption with its words whole: its
-// 1.5 line is taller than the page, and the extra height lies below them.
+// The one-line page: each caption one line 1.5 times its size high, the list
+// resting at its end, where the newest line is shown whole.
 TEST_F(ConfSubtitleMainPageTest, TheOneLinePageShowsTheNewestWordsWhole) {
   overlay(1000, 600);
   caption(1, "我们先看一下发布计划。");
@@ -128,10 +128,13 @@ TEST_F(ConfSubtitleMainPageTest, TheOneLinePageShowsTheNewestWordsWhole) {
        single->list()->widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
     if (!label->isHidden()) labels.push_back(label);
   ASSERT_EQ(labels.size(), 2);
+  for (const QLabel* label : labels) EXPECT_EQ(label->height(), 21);
+  const QScrollBar* bar = single->list()->verticalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
   const QLabel* newest = labels.back();
-  const int shownFrom = single->list()->verticalScrollBar()->value();
-  EXPECT_GE(newest->y(), shownFrom);
-  EXPECT_LE(newest->y() + newest->height() * 2 / 3, shownFrom + ConfSubtitleSinglePage::kHeight);
+  EXPECT_GE(newest->y(), bar->value());
+  EXPECT_LE(newest->y() + newest->height(), bar->value() + ConfSubtitleSinglePage::kHeight);
+  saveTestImage(page->box()->grab().toImage(), "conf_subtitle_single");
 }
 
 TEST_F(ConfSubtitleMainPageTest, ADragStopsAtTheEdgesAndAResizeKeepsTheCentresFraction) {

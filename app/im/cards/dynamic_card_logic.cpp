@@ -59,6 +59,17 @@ bool serverPrintEnd(const DynamicCardEngine& engine) {
   return text && text->content == "1";
 }
 
+// The same entries, whatever order the host listed them in.
+bool sameEntries(const std::optional<json>& a, const std::optional<json>& b) {
+  if (!a || !b) return !a && !b;
+  if (a->size() != b->size()) return false;
+  for (const auto& [key, value] : a->items()) {
+    auto other = b->find(key);
+    if (other == b->end() || *other != value) return false;
+  }
+  return true;
+}
+
 bool startsWith(const std::optional<std::string>& text, const char* prefix) {
   return text && text->rfind(prefix, 0) == 0;
 }
@@ -125,7 +136,8 @@ QCoro::Task<std::shared_ptr<DynamicCardEngine>> DynamicCardLogic::buildEngine(js
   const json* thinking = member(cardMap, "show_thinking");
   showThinking = thinking && thinking->is_number() && thinking->get<double>() == 1;
 
-  if (engine && newMsg == msg && newTemplate == templateXml && newContent == dynamicContent) {
+  if (engine && newMsg == msg && newTemplate == templateXml &&
+      sameEntries(newContent, dynamicContent)) {
     DynamicEngineLogic::getInstance().msgXmlChanged = false;
     // A copy: QCoro moves from an lvalue handed to co_return, which would
     // empty the kept engine and make the next build start from nothing.

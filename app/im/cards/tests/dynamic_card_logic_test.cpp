@@ -263,6 +263,32 @@ TEST_F(DynamicCardLogicTest, BuildReadsTheCardMapAndReusesAnUnchangedEngine) {
   EXPECT_TRUE(DynamicEngineLogic::getInstance().msgXmlChanged);
 }
 
+// The dynamic content is the same when it holds the same entries, whatever
+// order the host lists them in.
+TEST_F(DynamicCardLogicTest, TheSameDynamicContentInAnotherOrderReusesTheEngine) {
+  keepHostCache();
+  json map = cardMap(fixture("message.xml"), fixture("template.xml"));
+  map["dynamic_content"] = json{{"title", "t1"}, {"count", 2}};
+  auto first = engine::toFuture(logic.buildEngine(map));
+  clock.flush();
+  const auto built = first.get();
+  ASSERT_NE(built, nullptr);
+
+  map["dynamic_content"] = json{{"count", 2}, {"title", "t1"}};
+  auto again = engine::toFuture(logic.buildEngine(map));
+  clock.flush();
+  EXPECT_EQ(again.get().get(), built.get());
+  EXPECT_FALSE(DynamicEngineLogic::getInstance().msgXmlChanged);
+
+  for (const json& other : {json{{"count", 2}}, json{{"count", 2}, {"title", "t2"}},
+                            json{{"count", 2}, {"title", "t1"}, {"extra", 0}}}) {
+    map["dynamic_content"] = other;
+    auto rebuilt = engine::toFuture(logic.buildEngine(map));
+    clock.flush();
+    EXPECT_NE(rebuilt.get().get(), built.get()) << other.dump();
+  }
+}
+
 TEST_F(DynamicCardLogicTest, BuildRejectsBadCardMapsWithAClearError) {
   keepHostCache();
   const json good = cardMap(fixture("message.xml"), fixture("template.xml"));

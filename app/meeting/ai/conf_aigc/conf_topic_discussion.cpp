@@ -221,6 +221,7 @@ void ConfTopicDiscussion::pointerEntered() {
           if (self) self->_locateToWeb();
         },
         confBeginTime_, this, item_, item_->type.value_or("")));
+    popupItem_ = item_;
     *inside_ = true;
   }
   if (isVisible() && onHover_) onHover_(rect, item_);
@@ -234,7 +235,9 @@ void ConfTopicDiscussion::pointerLeft() {
   hovered_ = false;
   *inside_ = false;
   QWidget::update();
-  engine::detach(ConfAigcPopup::closeAfterLeave(inside_, item_));
+  // The pop-up shows the record the chip opened it with; a push may since
+  // have given the chip a new record of the same item.
+  engine::detach(ConfAigcPopup::closeAfterLeave(inside_, popupItem_ ? popupItem_ : item_));
 }
 
 // Only the pill opens the item: not the bar's height around it, nor the room a

@@ -73,6 +73,8 @@ class ConfTopicDiscussion : public QWidget {
   QString text_;
   bool isLatest_;
   AigcContentPtr item_;
+  // The record the chip last opened the detail pop-up with.
+  AigcContentPtr popupItem_;
   OnHover onHover_;
   int64_t confBeginTime_;
   ConfAigcPlace place_;

@@ -448,6 +448,13 @@ TEST_F(AigcWindowPointerTest, ARowRebuiltUnderThePointerKeepsItsHover) {
   EXPECT_TRUE(shownPages().empty());
   EXPECT_TRUE(panelClicks().empty());
   EXPECT_EQ(closes(), 0u);
+  // Its pop-up still closes when the pointer leaves for elsewhere, though the
+  // push brought the chip a new record of its item.
+  DesktopChannelManager::instance().lastShownFloatPage = "conf_aigc_detail";
+  mouse = onScreen(*bar, QPointF(4, 20));
+  pointer.move(*bar, QPointF(4, 20));
+  settle(ConfAigcPopup::kLeaveCheckMs);
+  EXPECT_EQ(closes(), 1u);
 }
 
 // A new latest chip grows in for the item it was made with, whatever the row

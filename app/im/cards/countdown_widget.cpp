@@ -9,6 +9,13 @@ int64_t nowSeconds() { return engine::Scheduler::current().now() / 1000; }
 
 std::string two(int64_t v) { return CountdownWidget::_formatTime(v); }
 
+// The times come from the card's content; their differences wrap at the
+// ends of the 64-bit range, as the content's integers do, where a plain
+// subtraction would overflow.
+int64_t wrappingDifference(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+
 // The English unit words end in the character reference of a no-break
 // space; the text shows the space itself.
 std::string unit(std::string word) {
@@ -43,7 +50,9 @@ void CountdownWidget::stopTimer() {
   timer_ = 0;
 }
 
-void CountdownWidget::_calculateTime() { remaining_ = finishTime_ - nowSeconds(); }
+void CountdownWidget::_calculateTime() {
+  remaining_ = wrappingDifference(finishTime_, nowSeconds());
+}
 
 std::string CountdownWidget::_formatTime(int64_t value) {
   return value <= 9 ? "0" + std::to_string(value) : std::to_string(value);
@@ -66,7 +75,7 @@ std::string CountdownWidget::text() const {
 
 uint32_t CountdownWidget::color() const {
   if (remaining_ < 0) return originalColor_;
-  if (remindTime_ >= 1 && remaining_ >= 1 && remaining_ <= finishTime_ - remindTime_)
+  if (remindTime_ >= 1 && remaining_ >= 1 && remaining_ <= wrappingDifference(finishTime_, remindTime_))
     return remindColor_;
   return originalColor_;
 }
@@ -111,7 +120,7 @@ std::string TimerWidget::formatElapsed(int64_t elapsedMs) {
 
 void TimerWidget::_updateDuration() {
   if (status_ == 1) return;
-  const int64_t elapsed = engine::Scheduler::current().now() - startTime_;
+  const int64_t elapsed = wrappingDifference(engine::Scheduler::current().now(), startTime_);
   if (elapsed > 0) display_ = formatElapsed(elapsed);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/im/cards/countdown_widget.h"
 #include "app/im/cards/dc_label_dynamic.h"
 #include "app/l10n/locale.h"
@@ -151,6 +153,28 @@ TEST_F(CountdownTest, ShowsDaysOrHoursAndTurnsToTheReminderColour) {
   CountdownWidget english(0xFF1C1D1F, clock.now() / 1000 + 90061, 0, 0xFFFF5040, 1, 14);
   EXPECT_EQ(english.text(), "01days\u00A001hours\u00A001minutes\u00A001seconds");
   S::load(Locale{"zh", std::nullopt, std::nullopt});
+}
+
+// The card's times are 64-bit integers; differences wrap at their ends, as
+// the content's integers do, so a far-off time gives a huge countdown and
+// a start time before every other shows no elapsed time.
+TEST_F(CountdownTest, TimesAtTheEndsOfTheirRangeWrapAround) {
+  S::load(Locale{"zh", std::nullopt, std::nullopt});
+  const int64_t lowest = std::numeric_limits<int64_t>::min();
+  const uint64_t now = static_cast<uint64_t>(clock.now() / 1000);
+  // lowest - now, on 64 bits: 2^63 - now.
+  const int64_t left = static_cast<int64_t>((uint64_t{1} << 63) - now);
+  CountdownWidget far(0xFF1C1D1F, lowest, 1, 0xFFFF5040, 1, 14);
+  EXPECT_EQ(far.remaining(), left);
+  EXPECT_EQ(far.text(), std::to_string(left / 86400) + "天" + CountdownWidget::_formatTime(left / 3600 % 24) +
+                            "时" + CountdownWidget::_formatTime(left / 60 % 60) + "分" +
+                            CountdownWidget::_formatTime(left % 60) + "秒");
+  // finish less remind wraps to the highest value: the reminder is reached.
+  EXPECT_EQ(far.color(), 0xFFFF5040u);
+  TimerWidget early(lowest, {}, 0);
+  EXPECT_EQ(early.display(), "00:00") << "now less the start wraps below zero";
+  clock.advance(1000);
+  EXPECT_EQ(early.display(), "00:00");
 }
 
 TEST_F(CountdownTest, TimerShowsTheElapsedTimeWhileItsStatusIsZero) {

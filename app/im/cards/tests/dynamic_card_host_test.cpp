@@ -25,6 +25,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/api2_host.h"
 #include "platform/engine/future.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/engine/tests/widgets_app.h"
 #include "platform/host/card_host_standin.h"
 #include "platform/host/dev_host.h"
@@ -1067,6 +1068,95 @@ TEST_F(DynamicCardHostTest, TheWorkCardMarkOfAChatCeilingCard) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0]["msg_unique_key"], "key-ceil");
   EXPECT_EQ(opened[0]["action_data"]["url"], DynamicCardLogic::workCardHelpUrl());
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// The user's pointer reaches the mark through the card's window: entering
+// and leaving turn its picture, and only a press and release both on it open
+// the help document.
+TEST_F(DynamicCardHostTest, TheWorkCardMarkTakesThePointerThroughTheWindow) {
+  json map = cardMap("key-ceil",
+                     "<layout show_mark=\"1\"><flexbox id=\"root\" direction=\"column\" "
+                     "height=\"120\"><item id=\"i_lb\" view=\"lb\"/></flexbox></layout><views>"
+                     "<label id=\"lb\" text=\"ceiling\"/></views><events/><contents/>",
+                     json{{"chat_type", 2}, {"chat_id", 5}, {"s_basemsgid", 9}});
+  map["business_type"] = 6;
+  DynamicCard card(map);
+  show(card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  const DCPlacedView* mark = placedEndingWith(*view, "dc_work_card_mark_key-ceil");
+  ASSERT_TRUE(mark);
+  const DCViewNode* node = mark->node;
+  const QPointF on = mark->rect.center();
+  const QPointF off(300, 20);
+  auto shows = [&](const char* tail) {
+    const std::string want = tail;
+    const std::string& path = node->imagePath;
+    return path.size() >= want.size() &&
+           path.compare(path.size() - want.size(), want.size(), want) == 0;
+  };
+  window_events::Pointer pointer(*view);
+  pointer.move(*view, off);
+  settle();
+  pointer.move(*view, on);
+  settle();
+  EXPECT_TRUE(shows("ic_dynamic_card_hover.png")) << node->imagePath;
+  pointer.move(*view, off);
+  settle();
+  EXPECT_TRUE(shows("ic_dynamic_card_normal.png")) << node->imagePath;
+
+  pointer.move(*view, on);
+  pointer.press(*view, on);
+  pointer.move(*view, off);
+  pointer.release(*view, off);
+  settle();
+  EXPECT_TRUE(actionsNamed("open_browser").empty()) << "pressed on it, let go elsewhere";
+  pointer.press(*view, off);
+  pointer.move(*view, on);
+  pointer.release(*view, on);
+  settle();
+  EXPECT_TRUE(actionsNamed("open_browser").empty()) << "pressed elsewhere, let go on it";
+  pointer.click(*view, on);
+  settle();
+  const auto opened = actionsNamed("open_browser");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["action_data"]["url"], DynamicCardLogic::workCardHelpUrl());
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// The secondary click of the user, through the card's window: a merged
+// message asks the host for its menu with what the user selected by dragging
+// over the text, a card with message menus opens the standard menu.
+TEST_F(DynamicCardHostTest, ASecondaryClickThroughTheWindowOpensTheSelectionMenus) {
+  const std::string body =
+      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" view=\"lb\"/>"
+      "</flexbox></layout><views><label id=\"lb\" text=\"weekly report\"/></views>"
+      "<events/><contents/>";
+  DynamicCard merged(cardMap("key-merged", body, json(), "im_merged_msg_list"));
+  show(merged);
+  ASSERT_EQ(merged.shown(), DynamicCard::Shown::card);
+  auto* view = cardViewIn(merged.content());
+  ASSERT_TRUE(view);
+  const DCPlacedView* label = nullptr;
+  for (const auto& placed : view->placedViews())
+    if (placed.text && placed.text->plainText() == "weekly report") label = &placed;
+  ASSERT_TRUE(label);
+  const QRectF text = label->rect;
+  window_events::Pointer pointer(*view);
+  pointer.click(*view, QPointF(text.right() + 40, text.center().y()), Qt::RightButton);
+  settle();
+  pointer.drag(*view, QPointF(text.left() + 1, text.center().y()),
+               QPointF(text.right() + 2, text.center().y()));
+  settle();
+  pointer.click(*view, text.center(), Qt::RightButton);
+  settle();
+  std::vector<std::string> asked;
+  for (const json& m : sent("dc_selection_menu")) {
+    EXPECT_EQ(m.value("msg_unique_key", ""), "key-merged");
+    asked.push_back(m.value("selected_content", "?"));
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"", "weekly report"}));
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

@@ -120,7 +120,7 @@ QCoro::Task<void> DCStorageUtil::init(DynamicCardLogic& logic) {
   try {
     const std::string path = co_await DynamicEngineLogic::getInstance().getFileCachePath(logic);
     if (box_) co_return;
-    if (path.empty()) throw std::runtime_error("no cache path");
+    // An empty path (the host named no folder) fails the move and the opening.
     draftFileMove(path);
     DCBox box(path);
     box.open();

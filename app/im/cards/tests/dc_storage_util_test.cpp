@@ -203,12 +203,32 @@ TEST_F(DCStorageUtilTest, OldBoxFilesMoveOutOfTheDocumentsFolderOnce) {
   EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft("old", "tf", true), "legacy");
 }
 
+// Without a folder from the host the old files are still looked for: the
+// move to no folder fails, they stay where they are, and the box stays closed.
 TEST_F(DCStorageUtilTest, NoCachePathLeavesTheBoxClosed) {
+  const std::string docs = DCStorageUtil::documentsDirectory()();
+  QDir().mkpath(QString::fromStdString(docs));
+  {
+    QFile f(QString::fromStdString(docs + "/DCStorageUtil.gs"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{}");
+  }
   host.answerHostEvent("dc_action", Value());
   auto done = engine::toFuture(DCStorageUtil::instance().init(logic));
   clock.flush();
   done.get();
   EXPECT_FALSE(DCStorageUtil::instance().isOpen());
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(docs + "/DCStorageUtil.gs")));
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event")) {
+    const std::string line = json::parse(*m.params).value("msg", "");
+    if (line.rfind("[DCStorageUtil]", 0) == 0) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 3u) << (lines.empty() ? "" : lines.back());
+  EXPECT_EQ(lines[0], "[DCStorageUtil]--DCStorageUtil.gs existsSync document: " + docs +
+                          " newFilePath: ");
+  EXPECT_EQ(lines[1].rfind("[DCStorageUtil]--DCStorageUtil::move error ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("[DCStorageUtil]--DCStorageUtil::init ", 0), 0u) << lines[2];
   DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("c", "tf", "x", true);
   EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft("c", "tf", true), "x");
 }

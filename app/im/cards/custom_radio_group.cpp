@@ -107,6 +107,8 @@ DCViewPtr CustomRadioGroup::customRadioTile(const std::string& key, const Option
     // The tap keeps the group alive as long as the view shows it.
     tile->onTap = [self = shared_from_this(), key] { self->radioSelect(key); };
     tile->pointerCursor = true;
+    // A radio button takes the keyboard as the pointer.
+    tile->focusable = true;
   }
   return tile;
 }

@@ -7,6 +7,7 @@
 
 #include "app/im/card_views/tests/one_element_card.h"
 #include "app/im/cards/tests/recording_event.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -162,6 +163,32 @@ TEST_F(DCRadioGroupTest, TheKeyboardTogglesTheFocusedOption) {
   EXPECT_EQ(focusedKey(), "g_C") << "B is disabled";
   key(Qt::Key_Return);
   EXPECT_EQ(group->selection(), std::vector<std::string>{"C"});
+}
+
+// The radio buttons take the keyboard as well: Tab moves along the enabled
+// options, Space and Enter choose the focused one.
+TEST_F(DCRadioGroupTest, TheKeyboardChoosesTheFocusedRadio) {
+  show(R"(optionsConfig="${cfg.content}")", std::string(kOptions) + kConfig);
+  card.show();
+  QApplication::setActiveWindow(&card);
+  card.setFocus(Qt::TabFocusReason);
+  settle();
+  ASSERT_TRUE(card.hasFocus());
+  auto key = [&](Qt::Key k) {
+    window_events::keyClick(card, k);
+    settle();
+  };
+  auto focusedKey = [&] { return card.focusedView() ? card.focusedView()->key : std::string(); };
+  EXPECT_EQ(submitted(), "A") << "chosen by the configuration";
+  EXPECT_EQ(focusedKey(), "g_A");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusedKey(), "g_C") << "B is disabled";
+  key(Qt::Key_Space);
+  EXPECT_EQ(submitted(), "C");
+  EXPECT_EQ(focusedKey(), "g_C") << "the focus stays through the redraw";
+  key(Qt::Key_Backtab);
+  key(Qt::Key_Return);
+  EXPECT_EQ(submitted(), "A");
 }
 
 // A choice runs the select event and reports "radio_group:" and the

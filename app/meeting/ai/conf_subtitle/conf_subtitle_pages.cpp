@@ -216,12 +216,29 @@ ConfSubtitleMultiItem::ConfSubtitleMultiItem(SmartRecordMessagePtr message,
   build();
 }
 
+void ConfSubtitleMultiItem::setMessage(SmartRecordMessagePtr message) {
+  message_ = std::move(message);
+  if (shownKey() != shown_) build();
+}
+
+// What the row draws of its caption: the row is drawn anew only when it changes.
+QString ConfSubtitleMultiItem::shownKey() const {
+  const bool final = message_ && message_->endFlag == true;
+  const bool opened = message_ && message_->recordOpened == true;
+  const bool marked = viewModel_->isSelfTagged(message_ ? message_->textId : std::nullopt);
+  return QString::fromStdString(viewModel_->getMemberName(speakerOf(message_))) +
+         QStringLiteral("\n") + shownText(message_) +
+         QStringLiteral("\n%1%2%3").arg(final).arg(opened).arg(marked);
+}
+
 void ConfSubtitleMultiItem::build() {
   auto* row = static_cast<QHBoxLayout*>(layout());
   deleteChildrenOf(row);
   name_ = nullptr;
   text_ = nullptr;
   mark_ = nullptr;
+  markGap_ = nullptr;
+  shown_ = shownKey();
   const QString name = elidedName(viewModel_->getMemberName(speakerOf(message_)));
   name_ = captionLabel(this);
   name_->setText(historyLine(
@@ -236,8 +253,7 @@ void ConfSubtitleMultiItem::build() {
   // A caption still being spoken is plain; a final one can be selected and copied.
   text_->setTextInteractionFlags(final ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
   text_->setContextMenuPolicy(final ? Qt::DefaultContextMenu : Qt::NoContextMenu);
-  const std::optional<int64_t> textId = message_ ? message_->textId : std::nullopt;
-  const bool marked = viewModel_->isSelfTagged(textId);
+  const bool marked = viewModel_->isSelfTagged(message_ ? message_->textId : std::nullopt);
   // A marked caption is only as wide as its words, so that the mark follows
   // them; a word-wrapped label's own size hint would wrap it much earlier.
   if (marked) {
@@ -248,32 +264,59 @@ void ConfSubtitleMultiItem::build() {
     text_->setMaximumWidth(static_cast<int>(std::ceil(measure.idealWidth())) + 1);
   }
   row->addWidget(text_, 1, Qt::AlignTop);
-  if (message_ && message_->recordOpened == true && final && (_isHover || marked)) {
-    HoverTipImage button;
-    button.normalImage = QString::fromLatin1(marked ? kTagged : kUntagged);
-    button.width = kMarkSize;
-    button.height = kMarkSize;
-    std::weak_ptr<ConfSubtitleViewModel> model = viewModel_;
-    button.onTap = [model, textId, marked](QRectF) {
-      if (auto m = model.lock()) m->tagSubtitle(textId, !marked);
-    };
-    mark_ = button.createState(this);
-    mark_->setObjectName(QStringLiteral("ConfSubtitleMark"));
-    mark_->setFixedSize(kMarkSize, kMarkSize);
-    row->addSpacing(4);
-    row->addWidget(mark_, 0, Qt::AlignTop);
-  }
   // Takes what the capped text leaves, instead of the name.
   if (marked) row->addStretch(0);
-  for (QWidget* part : {static_cast<QWidget*>(name_), static_cast<QWidget*>(text_),
-                        static_cast<QWidget*>(mark_)})
-    if (part) part->show();
+  for (QWidget* part : {static_cast<QWidget*>(name_), static_cast<QWidget*>(text_)}) part->show();
+  placeMark();
+}
+
+bool ConfSubtitleMultiItem::showsMark() const {
+  const bool final = message_ && message_->endFlag == true;
+  const bool marked = viewModel_->isSelfTagged(message_ ? message_->textId : std::nullopt);
+  return message_ && message_->recordOpened == true && final && (_isHover || marked);
+}
+
+// The mark comes and goes after the text; the texts stay, and with them what
+// the user selected.
+void ConfSubtitleMultiItem::placeMark() {
+  auto* row = static_cast<QHBoxLayout*>(layout());
+  const bool wanted = showsMark();
+  if (wanted == (mark_ != nullptr)) return;
+  if (!wanted) {
+    row->removeWidget(mark_);
+    mark_->hide();
+    mark_->deleteLater();
+    mark_ = nullptr;
+    row->removeItem(markGap_);
+    delete markGap_;
+    markGap_ = nullptr;
+    return;
+  }
+  const std::optional<int64_t> textId = message_->textId;
+  const bool marked = viewModel_->isSelfTagged(textId);
+  HoverTipImage button;
+  button.normalImage = QString::fromLatin1(marked ? kTagged : kUntagged);
+  button.width = kMarkSize;
+  button.height = kMarkSize;
+  std::weak_ptr<ConfSubtitleViewModel> model = viewModel_;
+  button.onTap = [model, textId, marked](QRectF) {
+    if (auto m = model.lock()) m->tagSubtitle(textId, !marked);
+  };
+  mark_ = button.createState(this);
+  mark_->setObjectName(QStringLiteral("ConfSubtitleMark"));
+  mark_->setFixedSize(kMarkSize, kMarkSize);
+  // Right after the text, before the stretch of a marked row.
+  const int at = row->indexOf(text_) + 1;
+  markGap_ = new QSpacerItem(4, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  row->insertSpacerItem(at, markGap_);
+  row->insertWidget(at + 1, mark_, 0, Qt::AlignTop);
+  mark_->show();
 }
 
 void ConfSubtitleMultiItem::setHover(bool hover) {
   if (hover == _isHover) return;
   _isHover = hover;
-  build();
+  placeMark();
   update();
 }
 
@@ -364,11 +407,23 @@ std::vector<ConfSubtitleMultiItem*> ConfSubtitleMultiPage::items() const {
 }
 
 void ConfSubtitleMultiPage::rebuild() {
-  deleteChildrenOf(rows_);
-  for (const auto& record : viewModel_->recordList()) {
-    auto* item = new ConfSubtitleMultiItem(record, viewModel_, rows_->parentWidget());
+  // As a list's rows do, the row at each place stays and shows that place's
+  // caption, so its hover and the text selected in it outlive new captions.
+  const auto& records = viewModel_->recordList();
+  const std::vector<ConfSubtitleMultiItem*> shown = items();
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i < shown.size()) {
+      shown[i]->setMessage(records[i]);
+      continue;
+    }
+    auto* item = new ConfSubtitleMultiItem(records[i], viewModel_, rows_->parentWidget());
     rows_->addWidget(item);
     item->show();
+  }
+  for (size_t i = records.size(); i < shown.size(); ++i) {
+    rows_->removeWidget(shown[i]);
+    shown[i]->hide();
+    shown[i]->deleteLater();
   }
   goBottom_->setVisible(viewModel_->showGoBotton());
   goBottom_->raise();

@@ -13,6 +13,7 @@ class AnimationController;
 class ConfSubtitleViewModel;
 class QLabel;
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 class _HoverTipImageState;
 class _RotationWidgetState;
@@ -61,6 +62,8 @@ class ConfSubtitleMultiItem : public QWidget {
   _HoverTipImageState* markButton() const { return mark_; }
   QLabel* textLabel() const { return text_; }
   void setHover(bool hover);
+  // The row's caption, drawn anew only where what it shows changed.
+  void setMessage(SmartRecordMessagePtr message);
 
  protected:
   void enterEvent(QEnterEvent* event) override;
@@ -69,6 +72,9 @@ class ConfSubtitleMultiItem : public QWidget {
 
  private:
   void build();
+  QString shownKey() const;
+  bool showsMark() const;
+  void placeMark();
 
   SmartRecordMessagePtr message_;
   std::shared_ptr<ConfSubtitleViewModel> viewModel_;
@@ -76,6 +82,8 @@ class ConfSubtitleMultiItem : public QWidget {
   QLabel* name_ = nullptr;
   QLabel* text_ = nullptr;
   _HoverTipImageState* mark_ = nullptr;
+  QSpacerItem* markGap_ = nullptr;
+  QString shown_;
 };
 
 class ConfSubtitleMultiPage : public QWidget {

@@ -706,3 +706,44 @@ TEST_F(ConfSubtitleMainPageTest, ALongCaptionAtTheEndOfTheHistoryKeepsItFollowin
 }
 
 }  // namespace
+
+namespace {
+
+// New captions leave the history's rows as they are: the row under the
+// pointer keeps its mark button and the words the user selected in it.
+TEST_F(ConfSubtitleOverlayPointerTest, ANewCaptionKeepsTheHoveredRowAndItsSelection) {
+  for (int64_t id = 1; id <= 5; ++id) caption(id, "line " + std::to_string(id));
+  vm().setSubtitleStyle(Style::multiple);
+  settle();
+  pointer->leave();
+  const auto rowAt = [&](QPoint at) {
+    ConfSubtitleMultiItem* row = nullptr;
+    for (QWidget* w = area.childAt(at); w && !row; w = w->parentWidget())
+      row = dynamic_cast<ConfSubtitleMultiItem*>(w);
+    return row;
+  };
+  const QPoint at = area.mapFromGlobal(multi()->items()[2]->mapToGlobal(QPoint(100, 8)));
+  to(at);
+  settle();
+  ConfSubtitleMultiItem* row = rowAt(at);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->message()->textId, 3);
+  ASSERT_NE(row->markButton(), nullptr);
+  QLabel* text = row->textLabel();
+  pointer->drag(*text, {2, 8}, {40, 8}, 4);
+  const QString selected = text->selectedText();
+  ASSERT_FALSE(selected.isEmpty());
+  caption(6, "line 6");
+  caption(3, "line 3");  // the same words again
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rowAt(at), row);
+  EXPECT_EQ(row->textLabel(), text);
+  EXPECT_EQ(text->selectedText(), selected);
+  EXPECT_NE(row->markButton(), nullptr);
+  EXPECT_EQ(multi()->items().size(), 6u);
+  // A caption whose words change is drawn anew.
+  caption(3, "line three");
+  EXPECT_TRUE(row->textLabel()->text().contains("line three"));
+}
+
+}  // namespace

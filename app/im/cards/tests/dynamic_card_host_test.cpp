@@ -765,6 +765,49 @@ TEST_F(DynamicCardHostTest, ATapOnAShownTextFieldReachesTheHost) {
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
+// What the user types into a card's text field through the window is its
+// draft: kept in the draft box in the dev host's cache folder, and shown
+// again by the same card in a new run of the engine.
+TEST_F(DynamicCardHostTest, TypedTextIsADraftThatOutlivesARestart) {
+  const std::string cacheDir = hostData.path().toStdString() + "/cache";
+  cards->useFolders(cacheDir, hostData.path().toStdString() + "/save");
+  const json map = cardMap("key-draft",
+                           "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_tf\" "
+                           "view=\"tf\"/></flexbox></layout><views><text_field id=\"tf\" "
+                           "draft=\"1\"/></views><events/><contents/>");
+  {
+    DynamicCard card(map);
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* edit = card.findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(edit);
+    window_events::Pointer pointer(*edit->viewport());
+    card.activateWindow();
+    pointer.click(*edit->viewport(), QPointF(10, 10));
+    settle();
+    ASSERT_TRUE(edit->hasFocus());
+    window_events::keyClicks(*edit, QStringLiteral("hi"));
+    settle();
+    EXPECT_EQ(edit->toPlainText(), "hi");
+    ASSERT_TRUE(DCStorageUtil::instance().isOpen());
+    const json box = json::parse(readFile(cacheDir + "/DCStorageUtil.gs"));
+    ASSERT_TRUE(box.contains("t1")) << box.dump();
+    const json record = json::parse(box["t1"].get<std::string>());
+    EXPECT_EQ(json::parse(record["inputContents"]["tf"].get<std::string>())["user_input_text"],
+              "hi");
+  }
+  // A new run: nothing in memory, the box closed.
+  DynamicEngineLogic::resetForTesting();
+  DCStorageUtil::instance().close();
+  DynamicCard again(map);
+  show(again);
+  ASSERT_EQ(again.shown(), DynamicCard::Shown::card);
+  auto* edit = again.findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->toPlainText(), "hi");
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 // A card of the host's pickers: a tap on each opens the host's picker with
 // the request the card sends, and the dev host's answer is what the field
 // then shows; answers that are no text leave every field as it was.

@@ -1,5 +1,6 @@
 #include "app/meeting/extras/aigc_markers/circle_animation.h"
 
+#include <QApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,6 +8,7 @@
 #include <QRegion>
 
 #include "app/meeting/ai/conf_aigc/conf_aigc_popup.h"
+#include "app/meeting/ai/conf_aigc/held_pointer_hover.h"
 #include "app/meeting/ai/conf_aigc/zelk_person_avatar.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
@@ -21,6 +23,7 @@ AigcMarker::AigcMarker(AigcContentPtr item, int64_t confBeginTime, ConfAigcPlace
   // The strip above and below the circle is the bar's: the pointer there
   // reaches the views behind.
   setMask(QRegion(circle()));
+  qApp->installEventFilter(this);
 }
 
 QRect AigcMarker::circle() const { return QRect(0, (kStripHeight - kSize) / 2, kSize, kSize); }
@@ -32,6 +35,23 @@ void AigcMarker::locate() {
 }
 
 void AigcMarker::enterEvent(QEnterEvent*) {
+  // A held move may have brought the pointer in already.
+  if (!*hovering_) pointerEntered();
+}
+
+void AigcMarker::leaveEvent(QEvent*) {
+  if (*hovering_) pointerLeft();
+}
+
+bool AigcMarker::eventFilter(QObject* watched, QEvent* event) {
+  if (const std::optional<bool> over = heldMoveOver(*this, watched, event)) {
+    if (*over && !*hovering_) pointerEntered();
+    if (!*over && *hovering_) pointerLeft();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void AigcMarker::pointerEntered() {
   if (isVisible() && item_) {
     const QRectF anchor(QRectF(mapTo(window(), circle().topLeft()), QSizeF(circle().size())));
     QPointer<AigcMarker> self(this);
@@ -46,22 +66,26 @@ void AigcMarker::enterEvent(QEnterEvent*) {
   update();
 }
 
-void AigcMarker::leaveEvent(QEvent*) {
+void AigcMarker::pointerLeft() {
   *hovering_ = false;
   update();
   engine::detach(ConfAigcPopup::closeAfterLeave(hovering_, item_));
 }
 
-// A click is the primary button's.
+// A click is the primary button's: a press that stays within the tap slop
+// of where it went down, wherever it is let go.
 void AigcMarker::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  tap_.press(event->globalPosition());
   pressed_ = true;
   update();
 }
 
+void AigcMarker::mouseMoveEvent(QMouseEvent* event) { tap_.move(event->globalPosition()); }
+
 void AigcMarker::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  const bool click = pressed_ && circle().contains(event->position().toPoint());
+  const bool click = tap_.release(event->globalPosition()) == TapSlop::Release::tap;
   pressed_ = false;
   update();
   if (click) locate();

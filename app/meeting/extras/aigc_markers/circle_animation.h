@@ -11,6 +11,7 @@
 
 #include "app/meeting/ai/conf_aigc/conf_aigc_locate.h"
 #include "app/meeting/model/data/aigc_content_records.h"
+#include "app/shell/controls/tap_slop.h"
 
 // The hover and click behaviour both markers share.
 class AigcMarker : public QWidget {
@@ -35,7 +36,10 @@ class AigcMarker : public QWidget {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Moves with a button held elsewhere bring no enter or leave of their own.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   AigcContentPtr item_;
   int64_t confBeginTime_;
@@ -43,6 +47,12 @@ class AigcMarker : public QWidget {
   // Shared with the leave check, which may outlive the marker.
   std::shared_ptr<bool> hovering_ = std::make_shared<bool>(false);
   bool pressed_ = false;
+
+ private:
+  void pointerEntered();
+  void pointerLeft();
+
+  TapSlop tap_;
 };
 
 class CircleAnimation : public AigcMarker {

@@ -156,9 +156,20 @@ TEST_F(CircleAnimationTest, OnlyTheCircleHoversAndClicksAndAnchorsThePopup) {
   settle();
   EXPECT_EQ(mainCommands(), std::vector<std::string>{"open_meeting_template_window_and_locate"});
   host.clearSent();
-  // A press on the circle released in the strip below it is no click.
+  // A press is a click while it stays within 18 of where it went down,
+  // wherever it is let go: released in the strip below the circle it is
+  // one; dragged further away and back, or begun beside the circle, none.
   pointer.press(*view, QPointF(12, 20));
   pointer.release(*view, QPointF(12, 37));
+  settle();
+  EXPECT_EQ(mainCommands(), std::vector<std::string>{"open_meeting_template_window_and_locate"});
+  host.clearSent();
+  pointer.press(*view, QPointF(12, 20));
+  pointer.dragTo(*view, QPointF(12, 20), QPointF(12, 50));
+  pointer.dragTo(*view, QPointF(12, 50), QPointF(12, 20));
+  pointer.release(*view, QPointF(12, 20));
+  pointer.press(*view, QPointF(12, 37));
+  pointer.release(*view, QPointF(12, 20));
   settle();
   EXPECT_TRUE(mainCommands().empty());
   // The avatar inside a key point's circle takes its clicks to the marker.
@@ -166,6 +177,32 @@ TEST_F(CircleAnimationTest, OnlyTheCircleHoversAndClicksAndAnchorsThePopup) {
   pointer.click(*point, QPointF(12, 20));
   settle();
   EXPECT_EQ(mainCommands(), std::vector<std::string>{"open_note_window_and_locate"});
+}
+
+// The pointer's entry and leave count while a button is held, as the
+// toolkit's hover does: a press begun beside the marker and dragged over
+// it opens the detail, and dragged off it again starts the leave check.
+TEST_F(CircleAnimationTest, HoverFollowsThePointerWithAButtonHeld) {
+  auto* view = marker<CircleAnimation>(item("todo", "call Li"));
+  window_events::Pointer pointer(*view);
+  pointer.move(*view, QPointF(12, 60));
+  settle();
+  host.clearSent();
+  pointer.press(*view, QPointF(12, 60));
+  pointer.dragTo(*view, QPointF(12, 60), QPointF(12, 20), 4);
+  settle();
+  EXPECT_TRUE(view->hovering());
+  EXPECT_EQ(shownPages().size(), 1u);
+  pointer.dragTo(*view, QPointF(12, 20), QPointF(12, 60), 4);
+  settle();
+  EXPECT_FALSE(view->hovering());
+  // The release brings no second entry or leave.
+  pointer.release(*view, QPointF(12, 60));
+  settle();
+  EXPECT_FALSE(view->hovering());
+  EXPECT_EQ(shownPages().size(), 1u);
+  EXPECT_TRUE(mainCommands().empty());
+  settle(ConfAigcPopup::kLeaveCheckMs);
 }
 
 TEST_F(CircleAnimationTest, LeavingDoesNotCloseAnotherItemsPopupNorNeedTheMarker) {

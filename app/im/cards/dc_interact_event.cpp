@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <limits>
+#include <stdexcept>
 
 #include "app/im/card_views/dc_input_widget.h"
 #include "app/im/card_views/dc_widget.h"
@@ -52,6 +53,12 @@ int64_t limitInBytes(int64_t mebibytes) {
   int64_t bytes = 0;
   return __builtin_mul_overflow(mebibytes, kMiB, &bytes) ? std::numeric_limits<int64_t>::max()
                                                         : bytes;
+}
+
+// The shared owner of a card's logic, kept over a wait for the host; none for
+// a logic that nothing shares.
+std::shared_ptr<DynamicCardLogic> keepLogic(DynamicCardLogic* logic) {
+  return logic ? logic->weak_from_this().lock() : nullptr;
 }
 
 // Toasts show after the current frame.
@@ -204,8 +211,11 @@ json DCJssdkEvent::processParams(json params, const std::string& method,
   }
   const std::string key = params.value("key", std::string());
   if (key != "MessageFilterSortPage" && key != "QuickButtonMenuClick") return params;
-  if (!params.contains("param") || !params["param"].is_object()) params["param"] = json::object();
+  // A "param" that is there but no object cannot take the place: the caller
+  // sends the parameters unchanged.
+  if (!params.contains("param") || params["param"].is_null()) params["param"] = json::object();
   json& param = params["param"];
+  if (!param.is_object()) throw std::invalid_argument("param is no JSON object");
   if (key == "MessageFilterSortPage") {
     param["x"] = rect->left();
     param["y"] = rect->bottom();
@@ -220,19 +230,19 @@ json DCJssdkEvent::processParams(json params, const std::string& method,
 
 QCoro::Task<void> DCJssdkEvent::processAsync(DCEventContext context) {
   const std::string tag = tagOf("DCJssdkEvent");
-  // The run outlives the view that raised it: keep the card and its input.
+  // The run outlives the view that raised it: keep the card, its logic and its input.
   auto self = std::static_pointer_cast<DCJssdkEvent>(shared_from_this());
+  const auto keptLogic = keepLogic(context.logic);
   const ChatInfo chat = context.chatInfo ? *context.chatInfo : ChatInfo{};
   const DCContentMap contents = context.contents ? *context.contents : DCContentMap{};
   context.chatInfo = &chat;
   context.contents = &contents;
   const int diff = context.differKey;
 
+  // Without a version the largest one is asked for, which no bridge offers.
   const int64_t version =
       getIntAttrWithDefault("version", diff, std::numeric_limits<int64_t>::max(), contents);
-  bool valid = false;
-  if (getRawAttrWithDiffkey("version", diff)) valid = co_await versionValid(version);
-  if (!valid) {
+  if (!co_await versionValid(version)) {
     LogUtil::waring(tag, "unsupported js version");
     co_return;
   }
@@ -271,12 +281,12 @@ QCoro::Task<void> DCJssdkEvent::processAsync(DCEventContext context) {
   if (!answer.is<std::string>()) co_return;
   try {
     const json reply = bounded_json::parseOrThrow<json>(std::get<std::string>(answer));
-    const std::string status =
-        reply.is_object() && reply.contains("status") && reply["status"].is_string()
-            ? reply["status"].get<std::string>()
-            : "";
+    if (!reply.is_object()) throw std::invalid_argument("the answer is no JSON object");
+    const std::string status = reply.contains("status") && reply["status"].is_string()
+                                   ? reply["status"].get<std::string>()
+                                   : "";
     std::string data;
-    if (reply.is_object() && reply.contains("data")) {
+    if (reply.contains("data")) {
       const json& d = reply["data"];
       if (d.is_string()) {
         data = d.get<std::string>();
@@ -331,6 +341,8 @@ std::string DCUploadEvent::_createDraftData(const std::vector<FileInfo>& files) 
 QCoro::Task<void> DCUploadEvent::onEventChatInfo(DCEventContext context) {
   const std::string tag = tagOf("DCUploadEvent");
   auto self = std::static_pointer_cast<DCUploadEvent>(shared_from_this());
+  // The picker may answer after the card view has gone.
+  const auto keptLogic = keepLogic(context.logic);
   const ChatInfo chat = context.chatInfo ? *context.chatInfo : ChatInfo{};
   const DCContentMap contents = context.contents ? *context.contents : DCContentMap{};
   context.chatInfo = &chat;

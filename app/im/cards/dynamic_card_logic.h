@@ -45,8 +45,11 @@ struct DynamicCardParams {
   static DynamicCardParams fromMap(const nlohmann::ordered_json& map);
 };
 
-class DynamicCardLogic {
+// A card view holds its logic shared: a card event still waiting for the
+// host when the view goes keeps it until the answer has been handled.
+class DynamicCardLogic : public std::enable_shared_from_this<DynamicCardLogic> {
  public:
+  DynamicCardLogic() = default;
   std::string msgUniqueKey;
   std::string reportScene = "message";
   std::string customColor;

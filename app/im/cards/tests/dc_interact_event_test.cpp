@@ -15,7 +15,10 @@
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/api2_host.h"
+#include "app/services/host_api/host_api_codec.h"
 #include "app/services/user_manager.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/engine/tests/widgets_app.h"
 
 namespace {
@@ -217,10 +220,63 @@ TEST_F(DCInteractEventTest, BridgeAnswerRunsTheNamedRequestWithItsData) {
             json::parse(R"([{"name":"ev_js_onsuccess","value":"{\"picked\":[1,2]}",)"
                         R"("field":"field"}])"));
 
-  // Without a version the bridge is never called.
+  // Without a version the bridge's version is asked all the same, and the
+  // bridge is never called.
+  const size_t asked = host.sentMessages("event_get_jssdk_version").size();
   card->getEvent("ev_js_old")->onEvent(context);
   settle();
+  EXPECT_EQ(host.sentMessages("event_get_jssdk_version").size(), asked + 1);
   EXPECT_EQ(host.sentMessages("dc_call_native_jssdk").size(), 1u);
+}
+
+// The bridge answers after the user has left the card: its follow-up request
+// still goes out for that card.
+TEST_F(DCInteractEventTest, ABridgeAnswerAfterTheCardIsGoneStillSendsItsRequest) {
+  std::vector<engine::testing::ScriptedHost::Reply> held;
+  host.answerEventAsync(kApi2HostToHostMessage, "dc_call_native_jssdk",
+                        [&held](const Value&, engine::testing::ScriptedHost::Reply reply) {
+                          held.push_back(std::move(reply));
+                        });
+  auto card = std::make_unique<DynamicCard>(cardMap("mk-j"));
+  card->resize(400, 300);
+  card->show();
+  settle();
+  ASSERT_EQ(card->shown(), DynamicCard::Shown::card);
+  DCCardView* view = cardViewIn(card->content());
+  ASSERT_TRUE(view);
+  QPointF js;
+  for (const auto& v : view->placedViews()) {
+    if (v.node->key == "js") js = v.rect.center();
+  }
+  ASSERT_FALSE(js.isNull());
+  window_events::Pointer pointer(*view);
+  pointer.click(*view, js);
+  settle();
+  ASSERT_EQ(held.size(), 1u);
+
+  card.reset();
+  settle();
+  held[0](Value(channels::EncodableList{Value(std::string(R"({"status":"onsuccess","data":"d"})"))}));
+  settle();
+  const auto requests = interactRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["id"], "ev_bridged");
+  EXPECT_EQ(requests[0]["interact_fields"],
+            json::parse(R"([{"name":"ev_js_onsuccess","value":"d","field":"field"}])"));
+  EXPECT_EQ(sentActions().back()["msg_unique_key"], "mk-j");
+}
+
+// An answer that is JSON but no object is a decoding failure of its own, logged.
+TEST_F(DCInteractEventTest, ABridgeAnswerThatIsNoObjectIsLogged) {
+  host.answerHostEvent("dc_call_native_jssdk",
+                       [](const Front2NAMessage&) { return Value(std::string("[1]")); });
+  fire(cardMap("mk-j"), "ev_js");
+  EXPECT_EQ(host.sentMessages("dc_call_native_jssdk").size(), 1u);
+  EXPECT_TRUE(interactRequests().empty());
+  bool logged = false;
+  for (const auto& m : host.sentMessages("log_event"))
+    logged = logged || m.params.value_or("").find("processAsync: ") != std::string::npos;
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(DCInteractEventTest, ABridgeEventWhoseVersionAskFailsReachesTheReport) {
@@ -245,6 +301,12 @@ TEST_F(DCInteractEventTest, PageRouteParametersTakeTheRectangle) {
   EXPECT_EQ(
       DCJssdkEvent::processParams(json{{"key", "MessageFilterSortPage"}}, method, std::nullopt),
       (json{{"key", "MessageFilterSortPage"}}));
+  // A "param" that is no object fails the step: the parameters go unchanged.
+  for (const char* key : {"MessageFilterSortPage", "QuickButtonMenuClick"}) {
+    EXPECT_THROW(DCJssdkEvent::processParams(json{{"key", key}, {"param", "p"}}, method, rect),
+                 std::exception)
+        << key;
+  }
 }
 
 }  // namespace
@@ -365,6 +427,44 @@ TEST_F(DCUploadEventTest, SizeLimitIsInclusive) {
   upload(json::array({json{{"path", a}}, json{{"path", c}}}), "1", "5");
   EXPECT_EQ(toastTexts(), std::vector<std::string>{"文件上传不能超过1M"});
   EXPECT_TRUE(events.empty());
+}
+
+// The picker answers after the card has gone: the pick still runs the
+// upload's success event for that card.
+TEST_F(DCUploadEventTest, APickAfterTheCardIsGoneStillRunsItsSuccessEvent) {
+  std::vector<engine::testing::ScriptedHost::Reply> held;
+  host.answerEventAsync(kApi2HostToHostMessage, "dc_action",
+                        [&held](const Value& message, engine::testing::ScriptedHost::Reply reply) {
+                          const auto* sent = host_api::unwrap<Front2NAMessage>(
+                              message.as<channels::EncodableList>().at(0));
+                          const json request = json::parse(*sent->params);
+                          if (request["action"] == "open_file_selector") {
+                            held.push_back(std::move(reply));
+                          } else {
+                            reply(Value(channels::EncodableList{Value()}));
+                          }
+                        });
+  auto owned = std::make_shared<DynamicCardLogic>();
+  auto built = engine::toFuture(owned->buildEngine(cardMap("mk-u", "upload_")));
+  settle();
+  auto engine = built.get();
+  DCEventContext context;
+  context.contents = &engine->wholeContent;
+  context.chatInfo = owned->chatInfo.get();
+  context.logic = owned.get();
+  engine->getEvent("ev_up_ask")->onEvent(context);
+  settle();
+  ASSERT_EQ(held.size(), 1u);
+
+  owned.reset();
+  settle();
+  const json picked = json::array({json{{"path", file("a.pdf", 10)}}});
+  held[0](Value(channels::EncodableList{Value(json{{"selected_files", picked}}.dump())}));
+  settle();
+  const auto requests = interactRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["method"], "picked");
+  EXPECT_EQ(sentActions().back()["msg_unique_key"], "mk-u");
 }
 
 }  // namespace

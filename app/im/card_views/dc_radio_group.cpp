@@ -228,10 +228,12 @@ DCViewPtr DCRadioGroup::generateView(const LayoutParams& params, const DCMargins
   std::weak_ptr<std::function<void()>> weakRebuild = rebuild;
   std::weak_ptr<GroupRedraw> weakRedraw = redraw;
   std::function<DCViewPtr()> build;
+  std::shared_ptr<CustomRadioGroup> radio;
   if (mode_ != 0) {
     build = [group = std::make_shared<CustomCheckBoxGroup>(a, limit)] { return group->build(); };
   } else {
-    build = [group = std::make_shared<CustomRadioGroup>(a)] { return group->build(); };
+    radio = std::make_shared<CustomRadioGroup>(a);
+    build = [radio] { return radio->build(); };
   }
   *rebuild = [build, weakHolder, weakRedraw, weakRebuild] {
     auto h = weakHolder.lock();
@@ -255,7 +257,8 @@ DCViewPtr DCRadioGroup::generateView(const LayoutParams& params, const DCMargins
   if (args.logic) {
     std::weak_ptr<DCWidget> weak = weak_from_this();
     engine::detach([](std::weak_ptr<DCWidget> weak, DynamicCardLogic* logic,
-                      std::weak_ptr<std::function<void()>> rebuild) -> QCoro::Task<void> {
+                      std::weak_ptr<std::function<void()>> rebuild,
+                      std::weak_ptr<CustomRadioGroup> radio) -> QCoro::Task<void> {
       auto self = std::static_pointer_cast<DCRadioGroup>(weak.lock());
       if (!self) co_return;
       const auto loaded = co_await self->loadSelected(logic);
@@ -263,8 +266,9 @@ DCViewPtr DCRadioGroup::generateView(const LayoutParams& params, const DCMargins
       auto again = rebuild.lock();
       if (!again) co_return;
       LogUtil::info(kTag, "_fetchData:" + std::to_string(loaded.size()));
+      if (auto shown = radio.lock()) shown->selectionLoaded(loaded);
       (*again)();
-    }(weak, args.logic, rebuild));
+    }(weak, args.logic, rebuild, radio));
   }
 
   // The group's box pads with the margin, and the element frame once more.

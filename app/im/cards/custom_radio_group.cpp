@@ -81,6 +81,10 @@ void CustomRadioGroup::_fetchData() {
   if (!a_.selectedItem->empty()) groupValue_ = a_.selectedItem->front();
 }
 
+void CustomRadioGroup::selectionLoaded(const std::vector<std::string>& selection) {
+  if (!selection.empty()) groupValue_ = selection.front();
+}
+
 DCViewPtr CustomRadioGroup::customRadioTile(const std::string& key, const OptionEntity& option) {
   const bool active = a_.enabled && option.enabled;
   const bool chosen = groupValue_ && *groupValue_ == key;

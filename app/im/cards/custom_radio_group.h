@@ -50,6 +50,9 @@ class CustomRadioGroup : public std::enable_shared_from_this<CustomRadioGroup> {
   explicit CustomRadioGroup(RadioGroupArgs args);
   // Restores the saved choice (the element's draft) into `selectedItem`.
   void _fetchData();
+  // The element's saved selection has loaded: a non-empty one chooses its
+  // first entry, which the next build shows.
+  void selectionLoaded(const std::vector<std::string>& selection);
   DCViewPtr build();
   void radioSelect(const std::string& key);
   const std::optional<std::string>& groupValue() const { return groupValue_; }

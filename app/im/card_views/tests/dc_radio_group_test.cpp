@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 
 #include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/dc_storage_util.h"
 #include "app/im/cards/tests/recording_event.h"
 #include "platform/engine/testing/window_events.h"
 
@@ -163,6 +164,25 @@ TEST_F(DCRadioGroupTest, TheKeyboardTogglesTheFocusedOption) {
   EXPECT_EQ(focusedKey(), "g_C") << "B is disabled";
   key(Qt::Key_Return);
   EXPECT_EQ(group->selection(), std::vector<std::string>{"C"});
+}
+
+// A choice the last run kept in the persistent box shows once the box has
+// opened, drawn chosen as well as submitted.
+TEST_F(DCRadioGroupTest, AStoredChoiceIsDrawnOnceTheBoxHasOpened) {
+  answerCacheFolder(dir.path().toStdString() + "/cache");
+  openDraftBox(logic);
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft(
+      "card-1", "g", R"({"selected_item":["C"]})", /*persistent=*/true);
+  // A new window engine: nothing in memory, the box not open yet.
+  DynamicEngineLogic::resetForTesting();
+  DCStorageUtil::instance().close();
+  logic = DynamicCardLogic{};
+  show(R"(draft="1")", kOptions);
+  settle();
+  ASSERT_TRUE(DCStorageUtil::instance().isOpen());
+  EXPECT_EQ(submitted(), "C");
+  EXPECT_EQ(boxFill("C"), 0xFF3377FFu) << "the radio of C is drawn chosen";
+  EXPECT_EQ(boxFill("A"), std::nullopt);
 }
 
 // The radio buttons take the keyboard as well: Tab moves along the enabled

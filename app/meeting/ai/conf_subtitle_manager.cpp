@@ -370,13 +370,14 @@ void ConfSubtitleManager::onSmartRecordListChangedForDesktop(const std::optional
   }
   Json subtitles = Json::array();
   Json names = Json::object();
-  // History lines come only from a current conference.
-  const auto conference = currentConference();
   for (const SmartRecordMessagePtr& record : _historyRecords(*answer)) {
     subtitles.push_back(smart_record_desk_json::toDeskJson(record.get()));
-    // As for a live line: a line without its speaker's uid names nobody.
-    if (record->speakerUid)
-      names[std::to_string(*record->speakerUid)] = shownName(*conference, *record->speakerUid);
+    // Only a line's member has a name to pass; the window names the others
+    // as unknown.
+    if (const MemberPtr& member = record->member) {
+      const std::string name = member->_getShowName();
+      names[std::to_string(member->uid)] = name.empty() ? " " : name;
+    }
   }
   send("subtitle_load",
        {{"success", true}, {"subtitles", subtitles}, {"tagIds", _getTagIds()}, {"nameMap", names}});

@@ -331,8 +331,8 @@ TEST_F(ConfSubtitleManagerTest, LinesMarksAndRenamesReachTheWindow) {
   EXPECT_EQ(loaded["subtitles"][2]["textId"], 0);
   EXPECT_EQ(loaded["subtitles"][2]["asrText"], "zero");
   EXPECT_EQ(loaded["tagIds"], Json::array({42}));
-  // Every line's speaker is named by uid; one who is no member as " ".
-  EXPECT_EQ(loaded["nameMap"], (Json{{"99999", " "}, {"10002", "Alice"}}));
+  // The speaker who is no member gets no name: the window shows them unknown.
+  EXPECT_EQ(loaded["nameMap"], (Json{{"10002", "Alice"}}));
   EXPECT_EQ(sent[4], R"(subtitle_load {"success":false})");
 
   // A page answered after the meeting is gone holds no line, and no mark.

@@ -1,5 +1,6 @@
 #include "app/im/cards/dc_report.h"
 
+#include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/api2_host.h"
 #include "app/services/json_params.h"
@@ -168,6 +169,32 @@ json DCReport::build(
 void DCReport::doReport(json body) {
   if (DynamicFrameworkReportUtil::instance().reportDisabled) return;
   LocalReport::uploadBusinessReportNew(body);
+}
+
+void DCReport::doReport(const std::string& scene, const std::optional<std::string>& biz,
+                        const std::optional<std::string>& agentId,
+                        const std::optional<std::string>& logJson,
+                        const std::optional<std::string>& eventId,
+                        const std::optional<json>& eventParam,
+                        const std::optional<std::string>& action,
+                        const std::optional<std::string>& subLogJson,
+                        const std::optional<std::string>& extFunType,
+                        const std::optional<std::string>& extFun,
+                        const std::optional<std::string>& sBasemsgid,
+                        const std::optional<std::string>& sMsgid2) {
+  doReport(build(scene, biz, agentId, logJson, eventId, eventParam, action, subLogJson, extFunType,
+                 extFun, sBasemsgid, sMsgid2));
+}
+
+void DCReport::onSelectEvent(const std::string& scene, const std::optional<std::string>& eventId,
+                             const std::optional<std::string>& action,
+                             const std::optional<std::string>& extFunType,
+                             const std::optional<std::string>& extFun,
+                             const DynamicCardEngine& engine,
+                             const std::optional<std::string>& sBasemsgid,
+                             const std::optional<std::string>& sMsgid2) {
+  doReport(scene, engine.apns, engine.getTagValue("agent_id"), engine.getTagValue("log_json"),
+           eventId, std::nullopt, action, std::nullopt, extFunType, extFun, sBasemsgid, sMsgid2);
 }
 
 void DCExceptionReport::doReport(int exceptionType, const std::string& error,

@@ -42,11 +42,31 @@ class DCFront2NativeCaller {
 // The text of a host answer: a text stays; none for any other kind.
 std::optional<std::string> hostAnswerText(const channels::EncodableValue& value);
 
+class DynamicCardEngine;
+
 class DCReport {
  public:
   // Hands a business report body (from `build`) to the host; nothing while
   // reports are disabled for this engine.
   static void doReport(nlohmann::ordered_json body);
+  // The same, built from its parts.
+  static void doReport(
+      const std::string& scene, const std::optional<std::string>& biz,
+      const std::optional<std::string>& agentId, const std::optional<std::string>& logJson,
+      const std::optional<std::string>& eventId,
+      const std::optional<nlohmann::ordered_json>& eventParam,
+      const std::optional<std::string>& action, const std::optional<std::string>& subLogJson,
+      const std::optional<std::string>& extFunType, const std::optional<std::string>& extFun,
+      const std::optional<std::string>& sBasemsgid, const std::optional<std::string>& sMsgid2);
+  // The report of a choice in a card: the engine's push text and its
+  // "agent_id" and "log_json" tags, no event parameters, no sub-log.
+  static void onSelectEvent(const std::string& scene, const std::optional<std::string>& eventId,
+                            const std::optional<std::string>& action,
+                            const std::optional<std::string>& extFunType,
+                            const std::optional<std::string>& extFun,
+                            const DynamicCardEngine& engine,
+                            const std::optional<std::string>& sBasemsgid,
+                            const std::optional<std::string>& sMsgid2);
   // The business report body (without sending it).
   static nlohmann::ordered_json build(
       const std::string& scene, const std::optional<std::string>& biz,

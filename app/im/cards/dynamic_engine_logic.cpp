@@ -709,11 +709,8 @@ void DynamicEngineLogic::onSelectEvent(const std::string& scene,
   auto text = [](const std::optional<int64_t>& v) {
     return v ? std::optional<std::string>(std::to_string(*v)) : std::nullopt;
   };
-  const auto& e = *chatInfo.engine;
-  DCReport::doReport(DCReport::build(scene, e.apns, e.getTagValue("agent_id"),
-                                     e.getTagValue("log_json"), eventId, std::nullopt, action,
-                                     std::nullopt, chatInfo.extFunType, chatInfo.extFun,
-                                     text(chatInfo.sBasemsgid), text(chatInfo.sMsgid2)));
+  DCReport::onSelectEvent(scene, eventId, action, chatInfo.extFunType, chatInfo.extFun,
+                          *chatInfo.engine, text(chatInfo.sBasemsgid), text(chatInfo.sMsgid2));
 }
 
 void DynamicEngineLogic::onClickEventWithAction(const std::string& action,
@@ -726,10 +723,10 @@ void DynamicEngineLogic::onClickEventWithAction(const std::string& action,
     return v ? std::optional<std::string>(std::to_string(*v)) : std::nullopt;
   };
   const DynamicCardEngine* e = chatInfo->engine.get();
-  DCReport::doReport(DCReport::build(
+  DCReport::doReport(
       logic.reportScene, e ? e->apns : std::nullopt, e ? e->getTagValue("agent_id") : std::nullopt,
       e ? e->getTagValue("log_json") : std::nullopt, eventId, eventParams, action, std::nullopt,
-      chatInfo->extFunType, chatInfo->extFun, text(chatInfo->sBasemsgid), text(chatInfo->sMsgid2)));
+      chatInfo->extFunType, chatInfo->extFun, text(chatInfo->sBasemsgid), text(chatInfo->sMsgid2));
 }
 
 void DynamicEngineLogic::onClickEventForUrlSpan(const std::optional<std::string>& eventId,

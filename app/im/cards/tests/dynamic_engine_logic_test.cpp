@@ -513,6 +513,38 @@ TEST_F(CardReportTest, BusinessReportsFillTheirKeysAndStopWhenDisabled) {
   EXPECT_EQ(host.sentMessages("local_report_others").size(), 1u);
 }
 
+// A selection's report takes the push text and the tags of the card's engine,
+// with no event parameters and no sub-log.
+TEST_F(CardReportTest, ASelectionReportTakesTheEnginesPushTextAndTags) {
+  DynamicCardEngine engine("vcengine", "e", "1");
+  engine.apns = "push text";
+  engine.tags.push_back(Tag{"agent_id", "77"});
+  engine.tags.push_back(Tag{"log_json", "{\"k\":1}"});
+  DCReport::onSelectEvent("ceiling_panel", "ev", "radio_group:r", "t", "f", engine, "5", "6");
+  clock.flush();
+  ASSERT_EQ(host.sentMessages("local_report_others").size(), 1u);
+  const auto body = host.sentMessages("local_report_others")[0].params.value_or("");
+  EXPECT_NE(body.find(R"({"report_key":"vcengine","param":{"scene":"ceiling_panel",)"
+                      R"("biz":"push text","agent_id":"77","event_id":"ev",)"
+                      R"("action":"radio_group:r","s_basemsgid":"5","s_msgid2":"6",)"
+                      R"("log_json":"{\"k\":1}","ext_fun":"f","ext_fun_type":"t",)"),
+            std::string::npos)
+      << body;
+  // The whole report from its parts, as the card elements hand them over (the
+  // app's report layer adds where it came from after them).
+  host.clearSent();
+  DCReport::doReport("message", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                     json{{"n", 1}}, "act", "sub", "", "", std::nullopt, std::nullopt);
+  clock.flush();
+  ASSERT_EQ(host.sentMessages("local_report_others").size(), 1u);
+  const auto second = host.sentMessages("local_report_others")[0].params.value_or("");
+  EXPECT_NE(second.find(R"({"report_key":"vcengine","param":{"scene":"message","biz":null,)"
+                        R"("agent_id":"0","event_id":"","event_param":{"n":1},"action":"act",)"
+                        R"("sub_log_json":"sub",)"),
+            std::string::npos)
+      << second;
+}
+
 TEST_F(CardReportTest, UrlSpanClicksReportTheBrowserParameters) {
   ChatInfo chat;
   chat.engine = std::make_shared<DynamicCardEngine>("vcengine", "e", "1");

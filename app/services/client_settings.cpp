@@ -22,6 +22,7 @@ ClientSettings ClientSettings::fromEnvironment() {
   s.modelClientId = env("VELACORD_MODEL_CLIENT_ID");
   s.modelClientSecret = env("VELACORD_MODEL_CLIENT_SECRET");
   s.logUploadToken = env("VELACORD_LOG_UPLOAD_TOKEN");
+  if (auto help = env("VELACORD_WORK_CARD_HELP_URL"); !help.empty()) s.workCardHelpUrl = help;
   return s;
 }
 

@@ -16,6 +16,9 @@ struct ClientSettings {
   std::string modelClientSecret;
   // VELACORD_LOG_UPLOAD_TOKEN: shared with the log service to sign uploads.
   std::string logUploadToken;
+  // VELACORD_WORK_CARD_HELP_URL: the knowledge-base page that the work-card
+  // mark of a chat-ceiling card opens.
+  std::string workCardHelpUrl = "https://kb.velacord.example/docs/work-card";
 
   static ClientSettings& instance();
   static ClientSettings fromEnvironment();

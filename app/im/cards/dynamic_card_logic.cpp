@@ -15,6 +15,7 @@
 #include "app/im/richtext/rich_text.h"
 #include "app/l10n/window_text.h"
 #include "app/services/asset_bundle.h"
+#include "app/services/client_settings.h"
 #include "app/services/log_util.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
@@ -197,8 +198,7 @@ DynamicCardLogic::FlowGenerateFactory& DynamicCardLogic::flowGenerateFactory() {
 }
 
 std::string& DynamicCardLogic::workCardHelpUrl() {
-  static std::string url = "https://kb.velacord.example/docs/work-card";
-  return url;
+  return ClientSettings::instance().workCardHelpUrl;
 }
 
 namespace {

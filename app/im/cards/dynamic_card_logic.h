@@ -98,7 +98,8 @@ class DynamicCardLogic : public std::enable_shared_from_this<DynamicCardLogic> {
   // plain view.
   using FlowGenerateFactory = std::function<DCViewPtr(const FlowGenerateArgs&)>;
   static FlowGenerateFactory& flowGenerateFactory();
-  // Where the work-card mark's help document lives (a setting).
+  // Where the work-card mark's help document lives (the client setting
+  // VELACORD_WORK_CARD_HELP_URL).
   static std::string& workCardHelpUrl();
 
   // The engine of the card map the host delivered; the one built before

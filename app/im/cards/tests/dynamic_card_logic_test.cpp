@@ -11,6 +11,7 @@
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/services/api2_host.h"
 #include "app/services/channel_host_api_monitor.h"
+#include "app/services/client_settings.h"
 
 namespace {
 
@@ -287,6 +288,22 @@ TEST_F(DynamicCardLogicTest, TheSameDynamicContentInAnotherOrderReusesTheEngine)
     clock.flush();
     EXPECT_NE(rebuilt.get().get(), built.get()) << other.dump();
   }
+}
+
+// The help document behind the work-card mark is a setting of the client,
+// with the service's knowledge-base page when none is given.
+TEST_F(DynamicCardLogicTest, TheWorkCardHelpDocumentIsASetting) {
+  const char* name = "VELACORD_WORK_CARD_HELP_URL";
+  ::unsetenv(name);
+  EXPECT_EQ(ClientSettings::fromEnvironment().workCardHelpUrl,
+            "https://kb.velacord.example/docs/work-card");
+  ::setenv(name, "https://kb.corp.example/work-card", 1);
+  EXPECT_EQ(ClientSettings::fromEnvironment().workCardHelpUrl, "https://kb.corp.example/work-card");
+  ::unsetenv(name);
+  const std::string before = ClientSettings::instance().workCardHelpUrl;
+  ClientSettings::instance().workCardHelpUrl = "https://kb.corp.example/other";
+  EXPECT_EQ(DynamicCardLogic::workCardHelpUrl(), "https://kb.corp.example/other");
+  ClientSettings::instance().workCardHelpUrl = before;
 }
 
 TEST_F(DynamicCardLogicTest, BuildRejectsBadCardMapsWithAClearError) {

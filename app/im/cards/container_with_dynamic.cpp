@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -35,6 +36,7 @@
 #include "app/services/event_bus.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
+#include "app/shell/controls/tap_slop.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
@@ -124,9 +126,16 @@ std::string optionName(const std::shared_ptr<std::optional<SearchOption>>& optio
 }
 
 // The rounded, filled and bordered frame round an editor; blue while it has focus.
+// A tap on the input is a left press on the editor or on the frame round it
+// that stays within reach until it is let go: the frame takes the presses on
+// its own padding (the search icon's place too), so the card behind runs no
+// tap of its own for them.
 class InputFrame : public QWidget {
  public:
   InputFrame() { setAttribute(Qt::WA_Hover); }
+  // The editor's surface that takes its pointer events.
+  void watchTaps(QWidget* surface) { surface->installEventFilter(this); }
+  std::function<void()> onTap;
   void setLook(bool enabled, double radius) {
     enabled_ = enabled;
     radius_ = radius;
@@ -165,28 +174,57 @@ class InputFrame : public QWidget {
     if (onHover && e->type() == QEvent::HoverLeave) onHover(false);
     return QWidget::event(e);
   }
+  void mousePressEvent(QMouseEvent* e) override { trackTap(*e); }
+  void mouseMoveEvent(QMouseEvent* e) override { trackTap(*e); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    // A tap on the padding puts the caret in the editor, as one on the text does.
+    if (trackTap(*e) && editor && editor->isEnabled()) editor->setFocus(Qt::MouseFocusReason);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonRelease:
+        trackTap(*static_cast<QMouseEvent*>(e));
+        break;
+      default:
+        break;
+    }
+    return QWidget::eventFilter(watched, e);
+  }
 
  private:
+  // True when this release ends a tap, which has then been told.
+  bool trackTap(const QMouseEvent& e) {
+    if (e.type() == QEvent::MouseButtonPress) {
+      if (e.button() == Qt::LeftButton) tap_.press(e.globalPosition());
+    } else if (e.type() == QEvent::MouseMove) {
+      tap_.move(e.globalPosition());
+    } else if (e.type() == QEvent::MouseButtonRelease && e.button() == Qt::LeftButton &&
+               tap_.release(e.globalPosition()) == TapSlop::Release::tap) {
+      if (onTap) onTap();
+      return true;
+    }
+    return false;
+  }
+
+  TapSlop tap_;
   bool enabled_ = true;
   double radius_ = 18;
   QPixmap icon_;
   double iconOpacity_ = 1;
 };
 
-// Calls `f` for presses, focus changes (a repaint of the frame) and, when
-// `doneOnEnter`, swallows Enter.
+// Repaints the frame on focus changes and, when `doneOnEnter`, swallows Enter.
 class EditorFilter : public QObject {
  public:
-  EditorFilter(QObject* parent, std::function<void()> onPress, QWidget* frame, bool doneOnEnter)
-      : QObject(parent), onPress_(std::move(onPress)), frame_(frame), doneOnEnter_(doneOnEnter) {}
+  EditorFilter(QObject* parent, QWidget* frame, bool doneOnEnter)
+      : QObject(parent), frame_(frame), doneOnEnter_(doneOnEnter) {}
   bool doneOnEnter_;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     switch (e->type()) {
-      case QEvent::MouseButtonPress:
-        if (onPress_) onPress_();
-        break;
       case QEvent::FocusIn:
       case QEvent::FocusOut:
         frame_->update();
@@ -206,7 +244,6 @@ class EditorFilter : public QObject {
   }
 
  private:
-  std::function<void()> onPress_;
   QWidget* frame_;
 };
 
@@ -318,14 +355,12 @@ QWidget* ContainerWithDynamicHeight::createWidget() {
       std::clamp(s_.controller->selection, 0, static_cast<int>(typedText(edit).size())));
   edit->setTextCursor(c);
   std::weak_ptr<bool> alive = alive_;
-  auto* filter = new EditorFilter(
-      edit,
-      [this, alive] {
-        if (alive.lock()) reportTouch();
-      },
-      box, oneLine);
+  auto* filter = new EditorFilter(edit, box, oneLine);
   edit->installEventFilter(filter);
-  edit->viewport()->installEventFilter(filter);
+  box->watchTaps(edit->viewport());
+  box->onTap = [this, alive] {
+    if (alive.lock()) reportTouch();
+  };
   QObject::connect(edit, &QPlainTextEdit::textChanged, box, [this, alive] {
     if (alive.lock()) onTextChanged();
   });
@@ -598,12 +633,11 @@ QWidget* ContainerWithDynamic::createWidget() {
     box->setIcon(QString::fromStdString(cardAssetPath("images/dynamic_card/dc_search.svg")),
                  s_.enabled);
   std::weak_ptr<bool> alive = alive_;
-  edit->installEventFilter(new EditorFilter(
-      edit,
-      [this, alive] {
-        if (alive.lock()) tap();
-      },
-      box, false));
+  edit->installEventFilter(new EditorFilter(edit, box, false));
+  box->watchTaps(edit);
+  box->onTap = [this, alive] {
+    if (alive.lock()) tap();
+  };
   QObject::connect(edit, &QLineEdit::textChanged, box, [this, alive] {
     if (alive.lock() && !settingText_) onTextChanged();
   });
@@ -679,9 +713,6 @@ void ContainerWithDynamic::onTextChanged() {
   const std::string now = text();
   s_.controller->text = now;
   toastAtLimit(static_cast<int>(QString::fromStdString(now).size()), s_.limit);
-  // Every change gets its own number: an answer to an older text is dropped,
-  // whenever it comes.
-  const uint64_t serial = ++searchSerial_;
   if (now.empty()) {
     _showOverlay(s_.options, {}, false);
     return;
@@ -694,20 +725,18 @@ void ContainerWithDynamic::onTextChanged() {
     };
   }
   std::weak_ptr<bool> alive = alive_;
-  engine::detach([](ContainerWithDynamic* self, std::weak_ptr<bool> alive, uint64_t serial,
+  // Each answer opens its list in place of the open one, so of overlapping
+  // searches the one that answers last is shown.
+  engine::detach([](ContainerWithDynamic* self, std::weak_ptr<bool> alive,
                     QCoro::Task<std::vector<SearchOption>> pending) -> QCoro::Task<void> {
     const auto results = co_await std::move(pending);
     if (!alive.lock()) co_return;
-    if (serial != self->searchSerial_) {
-      LogUtil::info(kTag, "drop the answer to an older search");
-      co_return;
-    }
     if (!self->text().empty()) {
       self->_showOverlay(self->s_.options, results, true);
     } else {
       self->_showOverlay(self->s_.options, {}, false);
     }
-  }(this, alive, serial, search(now, s_.searchType, s_.requestParam)));
+  }(this, alive, search(now, s_.searchType, s_.requestParam)));
 }
 
 void ContainerWithDynamic::_showOverlay(const std::vector<SearchOption>& defaults,

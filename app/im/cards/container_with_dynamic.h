@@ -183,8 +183,6 @@ class ContainerWithDynamic : public DCEmbeddedView {
   bool started_ = false;
   // Guards the box's own text changes from starting searches.
   bool settingText_ = false;
-  // Every search gets the next number; only the newest one's answer shows.
-  uint64_t searchSerial_ = 0;
   // Guarded: the window may delete the panel before the card goes.
   QPointer<DCOverlayPanel> overlay_;
   std::vector<SearchOption> listed_;

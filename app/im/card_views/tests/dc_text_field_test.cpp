@@ -541,7 +541,9 @@ TEST_F(DCTextInputTest, SearchOffersDefaultsAndKeepsThePick) {
   EXPECT_EQ(element<DCSearchField>("s")->userOption()->id, "2");
 }
 
-TEST_F(DCTextInputTest, AnOlderSearchAnsweredLastIsDropped) {
+// Every answer opens its list while the box holds text, in place of the open
+// one: of overlapping searches the one that answers last is shown.
+TEST_F(DCTextInputTest, OfOverlappingSearchesTheLastToAnswerIsShown) {
   show(R"(<search id="s" options="${opts.content}"/>)", kOptions);
   auto input = searchInput("s");
   // The remote search: "a" answers after 500 ms, "ab" after 100 ms.
@@ -567,7 +569,8 @@ TEST_F(DCTextInputTest, AnOlderSearchAnsweredLastIsDropped) {
   EXPECT_EQ(input->listedOptions()[0].id, "ab");
   clock.advance(500);
   ASSERT_TRUE(input->listOpen());
-  EXPECT_EQ(input->listedOptions()[0].id, "ab") << "the older answer came later and was dropped";
+  ASSERT_EQ(input->listedOptions().size(), 1u);
+  EXPECT_EQ(input->listedOptions()[0].id, "a") << "the older answer came later and is shown";
   EXPECT_EQ(asked, (std::vector<std::string>{"a", "ab"}));
   // No result: the empty-result popup.
   settings.search = [](std::string, std::string, json) -> QCoro::Task<std::vector<SearchOption>> {
@@ -759,6 +762,69 @@ TEST_F(DCTextInputTest, AListThatReplacesAnotherReportsItsClosingFirst) {
   }
   // The defaults open; they close (no rectangle) when the results open in their place.
   EXPECT_EQ(located, (std::vector<bool>{true, false, true}));
+}
+
+// A tap on an input is a left press let go near where it went down, on the
+// editor or on the frame round it (the search icon's place too): it reports
+// "click_text_field" and an empty search box offers its defaults. A press
+// dragged away is no tap.
+TEST_F(DCTextInputTest, AnInputIsTappedWhereverItsBoxIsPressedAndLetGoNearby) {
+  show(R"(<search id="s" options="${opts.content}"/><text_field id="t" max_display_lines="3"/>)",
+       kOptions);
+  auto search = searchInput("s");
+  auto text = textInput("t");
+  ASSERT_TRUE(search && text);
+  QWidget* searchBox = search->widget();
+  QWidget* textBox = text->widget();
+  ASSERT_TRUE(searchBox && textBox);
+  window->activateWindow();
+  window_events::Pointer pointer(*view);
+  auto taps = [&] { return actions("click_text_field"); };
+  const double mid = searchBox->height() / 2.0;
+
+  // On the search icon, right of where the text stops.
+  host.clearSent();
+  pointer.click(*searchBox, QPointF(searchBox->width() - 20, mid));
+  settle();
+  ASSERT_EQ(taps().size(), 1u);
+  EXPECT_EQ(json::parse(taps()[0])["action_data"]["text_field_id"], "s");
+  EXPECT_TRUE(search->listOpen());
+  search->dismiss();
+  settle();
+
+  // On the text, dragged off and let go: a selection, no tap.
+  host.clearSent();
+  pointer.press(*searchBox, QPointF(30, mid));
+  pointer.dragTo(*searchBox, QPointF(30, mid), QPointF(120, mid + 60));
+  pointer.release(*searchBox, QPointF(120, mid + 60));
+  settle();
+  EXPECT_TRUE(taps().empty());
+  EXPECT_FALSE(search->listOpen());
+
+  // On the text and let go there.
+  pointer.click(*searchBox, QPointF(30, mid));
+  settle();
+  EXPECT_EQ(taps().size(), 1u);
+  EXPECT_TRUE(search->listOpen());
+  search->dismiss();
+  settle();
+
+  // The text input's padding left of its text: a tap, and the caret goes in.
+  host.clearSent();
+  auto* edit = textBox->findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(edit);
+  pointer.click(*textBox, QPointF(6, textBox->height() / 2.0));
+  settle();
+  ASSERT_EQ(taps().size(), 1u);
+  EXPECT_EQ(json::parse(taps()[0])["action_data"]["text_field_id"], "t");
+  EXPECT_TRUE(edit->hasFocus());
+  // Pressed on its text, let go far below.
+  host.clearSent();
+  pointer.press(*textBox, QPointF(40, textBox->height() / 2.0));
+  pointer.dragTo(*textBox, QPointF(40, textBox->height() / 2.0), QPointF(40, 200));
+  pointer.release(*textBox, QPointF(40, 200));
+  settle();
+  EXPECT_TRUE(taps().empty());
 }
 
 }  // namespace

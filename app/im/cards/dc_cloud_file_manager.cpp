@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/services/client_settings.h"
 #include "app/services/cookie_utils.h"
 #include "app/services/http_client.h"
 #include "app/services/log_util.h"
@@ -125,18 +124,22 @@ FormData uploadForm(const std::string& localPath, const std::string& token, cons
       {"userId", staffUserId()}};
 }
 
-// The JSON object of a service answer: decoded already, or its body text.
-json answerObject(const HttpResponse& response) {
-  if (response.data.is_object()) return response.data;
-  json parsed = bounded_json::parse<json>(response.body);
-  return parsed.is_object() ? parsed : json::object();
+// An answer of the store that does not fit what it must hold.
+class CardFileAnswerError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The JSON object the store answered with, as the HTTP client decoded it.
+const json& answerObject(const HttpResponse& response) {
+  if (!response.data.is_object()) throw CardFileAnswerError("the answer is no JSON object");
+  return response.data;
 }
 
+// "code" is the number 200 (a text "200" is another code).
 bool codeIs200(const json& body) {
   const auto found = body.find("code");
-  if (found == body.end()) return false;
-  if (found->is_number_integer()) return found->get<int64_t>() == 200;
-  return found->is_string() && found->get<std::string>() == "200";
+  return found != body.end() && found->is_number() && found->get<double>() == 200;
 }
 
 std::string dumped(const json& value) { return bounded_json::dump(value); }
@@ -272,9 +275,9 @@ QCoro::Task<void> DCCloudFileManager::dcUploadCloudFile(std::string name, int64_
   if (localPath.rfind("file://", 0) == 0) localPath.erase(0, 7);
   std::error_code ec;
   if (!fs::is_regular_file(localPath, ec) || size == 0) {
-    LogUtil::error(kTag, "上传失败: 文件不存在 " + localPath);
     callback(result(DCFileTransferType::upload, name, "", DCFileTransferStatus::failed, localPath),
              std::string("file not exist"));
+    LogUtil::error(kTag, "上传失败: 文件不存在 " + localPath);
     co_return;
   }
   DCFileTransferResult outcome =
@@ -287,20 +290,23 @@ QCoro::Task<void> DCCloudFileManager::dcUploadCloudFile(std::string name, int64_
     options.method = "POST";
     options.url = url;
     for (const auto& [head, value] : heads) options.setHeader(head, value);
-    options.timeoutMs = kUploadSendTimeoutMs;
     options.data = uploadForm(localPath, token, name, size, type);
     LogUtil::info(kTag, "上传开始 data: [file, interactivityToken, name, size, type, userId] " +
                             name + " " + std::to_string(size) + " " + type);
-    HttpClient client(ClientSettings::instance().httpTimeoutMs);
+    // Only the sending has its limit; the answer takes as long as the store needs.
+    HttpClient client(HttpClient::PhaseTimeouts{0, kUploadSendTimeoutMs, 0});
     const HttpResponse response = co_await client.request(std::move(options));
     if (response.statusCode == 200) {
-      const json body = answerObject(response);
+      const json& body = answerObject(response);
       if (codeIs200(body)) {
-        const json data = body.value("data", json::object());
-        const json fileId = data.is_object() ? data.value("fileId", json()) : json();
+        const auto data = body.find("data");
+        const json* fileId = data != body.end() && data->is_object() && data->contains("fileId")
+                                 ? &(*data)["fileId"]
+                                 : nullptr;
+        if (!fileId || !fileId->is_string())
+          throw CardFileAnswerError("the answer holds no file id: " + dumped(body));
         LogUtil::info(kTag, "上传成功: " + dumped(body));
-        outcome = result(DCFileTransferType::upload, name,
-                         fileId.is_string() ? fileId.get<std::string>() : "",
+        outcome = result(DCFileTransferType::upload, name, fileId->get<std::string>(),
                          DCFileTransferStatus::done, localPath);
       } else {
         LogUtil::waring(kTag, "上传失败: " + dumped(body));
@@ -442,12 +448,14 @@ QCoro::Task<void> DCCloudFileManager::dcPreviewUrlFetch(std::string fileId, std:
     options.url = base + "?" + previewQuery(token, fileId, fileName, fileSize);
     for (const auto& [head, value] : heads) options.setHeader(head, value);
     LogUtil::info(kTag, "获取预览链接 url: " + base);
-    HttpClient client(ClientSettings::instance().httpTimeoutMs);
+    HttpClient client(int64_t{0});
     const HttpResponse response = co_await client.request(std::move(options));
-    const json body = answerObject(response);
+    const json& body = answerObject(response);
     if (response.statusCode == 200 && codeIs200(body)) {
-      LogUtil::info(kTag, "获取预览链接成功: " + dumped(body));
       const auto data = body.find("data");
+      if (data != body.end() && !data->is_null() && !data->is_string())
+        throw CardFileAnswerError("the preview address is no text: " + dumped(body));
+      LogUtil::info(kTag, "获取预览链接成功: " + dumped(body));
       if (data != body.end() && data->is_string()) previewUrl = data->get<std::string>();
     } else {
       LogUtil::waring(

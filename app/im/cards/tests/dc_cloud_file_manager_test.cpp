@@ -107,17 +107,26 @@ TEST_F(DCCloudFileManagerTest, UploadFailuresReportFailed) {
     int status;
     const char* body;
     std::optional<std::string> error;  // the reported error; "*" for any
+    const char* contentType = "application/json";
   };
   const Case cases[] = {
       {"refused by code", 200, R"({"code":500})", std::nullopt},
+      {"a code that is the text 200", 200, R"({"code":"200","data":{"fileId":"F"}})",
+       std::nullopt},
       {"other success status", 201, R"({"code":200})", "201"},
       {"error status", 500, "no", "*"},
+      // Answers that do not fit are failures of the request.
+      {"no file id", 200, R"({"code":200,"data":{}})", "*"},
+      {"no data", 200, R"({"code":200})", "*"},
+      {"a file id that is no text", 200, R"({"code":200,"data":{"fileId":7}})", "*"},
+      {"a body that is no JSON", 200, R"({"code":200,"data":{"fileId":"F"}})", "*", "text/plain"},
   };
   const std::string file = write("a.txt");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.route("/workflow/api/card/file/client/upload",
-                 [c](auto ex) { ex->respondJson(c.status, c.body); });
+    server.route("/workflow/api/card/file/client/upload", [c](auto ex) {
+      ex->respond(c.status, c.body, {{"Content-Type", c.contentType}});
+    });
     Outcome outcome;
     start(DCCloudFileManager::dcUploadCloudFile("a.txt", 4, "TXT", "t", file, into(outcome)));
     ASSERT_TRUE(settled(outcome));
@@ -145,20 +154,39 @@ TEST_F(DCCloudFileManagerTest, UploadFailuresReportFailed) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(DCCloudFileManagerTest, UploadGivesUpAfterSixtySeconds) {
-  std::shared_ptr<service::HttpExchange> held;
-  server.route("/workflow/api/card/file/client/upload", [&](auto ex) { held = ex; });
-  Outcome outcome;
-  start(
-      DCCloudFileManager::dcUploadCloudFile("a.txt", 4, "TXT", "t", write("a.txt"), into(outcome)));
-  ASSERT_TRUE(until([&] { return held != nullptr; }));
+// Sending the file has 60 s; once it is sent, the store's answer is waited
+// for as long as it takes.
+TEST_F(DCCloudFileManagerTest, UploadHasSixtySecondsToSendAndWaitsForTheAnswer) {
+  const std::string big = path("big.bin");
+  StalledUploadServer::writeLargeFile(big);
+  StalledUploadServer stalled;
+  DCCloudFileManager::hosts().production = stalled.url("");
+  Outcome stuck;
+  start(DCCloudFileManager::dcUploadCloudFile("big.bin", 32 << 20, "OTHER", "t", big,
+                                              into(stuck)));
+  // Real time for the upload to fill the buffers.
+  until([] { return false; }, 300);
   clock.advance(DCCloudFileManager::kUploadSendTimeoutMs - 1);
   engine::testing::drainEvents();
-  EXPECT_FALSE(outcome.called);
+  EXPECT_FALSE(stuck.called);
   clock.advance(1);
-  ASSERT_TRUE(settled(outcome));
-  EXPECT_EQ(outcome.result.status, DCFileTransferStatus::failed);
-  ASSERT_TRUE(outcome.error);
+  ASSERT_TRUE(settled(stuck));
+  EXPECT_EQ(stuck.result.status, DCFileTransferStatus::failed);
+  ASSERT_TRUE(stuck.error);
+
+  DCCloudFileManager::hosts().production = server.baseUrl();
+  std::shared_ptr<service::HttpExchange> held;
+  server.route("/workflow/api/card/file/client/upload", [&](auto ex) { held = ex; });
+  Outcome slow;
+  start(DCCloudFileManager::dcUploadCloudFile("a.txt", 4, "TXT", "t", write("a.txt"), into(slow)));
+  ASSERT_TRUE(until([&] { return held != nullptr; }));
+  clock.advance(10 * 60 * 1000);
+  engine::testing::drainEvents();
+  EXPECT_FALSE(slow.called);
+  held->respondJson(200, R"({"code":200,"data":{"fileId":"F-9"}})");
+  ASSERT_TRUE(settled(slow));
+  EXPECT_EQ(slow.result.status, DCFileTransferStatus::done);
+  EXPECT_EQ(slow.result.fid, "F-9");
 }
 
 TEST_F(DCCloudFileManagerTest, DownloadWritesAFreeNameAndDropsErrorObjects) {
@@ -337,10 +365,19 @@ TEST_F(DCCloudFileManagerTest, PreviewQueryIsEncodedAndTheAddressRead) {
   EXPECT_EQ(server.requests()[0].query,
             "interactivityToken=tok&fileId=F1&fileName=%E5%91%A8%E6%8A%A5%20a%26b.pdf"
             "&fileSize=2048&userId=li.lei");
-  // A refusal or a failure gives nothing.
-  for (const char* body : {R"({"code":500,"data":"x"})", R"({"code":200})"}) {
-    server.route("/workflow/api/card/file/client/preview",
-                 [body](auto ex) { ex->respondJson(200, body); });
+  // A refusal or a failure gives nothing, as does an answer that does not fit.
+  const std::pair<const char*, const char*> answers[] = {
+      {R"({"code":500,"data":"x"})", "application/json"},
+      {R"({"code":200})", "application/json"},
+      {R"({"code":"200","data":"x"})", "application/json"},
+      {R"({"code":200,"data":7})", "application/json"},
+      {R"({"code":200,"data":"x"})", "text/plain"},
+  };
+  for (const auto& answer : answers) {
+    const char* body = answer.first;
+    server.route("/workflow/api/card/file/client/preview", [answer](auto ex) {
+      ex->respond(200, answer.first, {{"Content-Type", answer.second}});
+    });
     called = false;
     url = "unset";
     start(DCCloudFileManager::dcPreviewUrlFetch("F1", "n", 1, "t",
@@ -351,6 +388,26 @@ TEST_F(DCCloudFileManagerTest, PreviewQueryIsEncodedAndTheAddressRead) {
     ASSERT_TRUE(until([&] { return called; }));
     EXPECT_FALSE(url) << body;
   }
+}
+
+// The preview address is waited for as long as the store takes.
+TEST_F(DCCloudFileManagerTest, APreviewWaitsForASlowStore) {
+  std::shared_ptr<service::HttpExchange> held;
+  server.route("/workflow/api/card/file/client/preview", [&](auto ex) { held = ex; });
+  std::optional<std::string> url;
+  bool called = false;
+  start(DCCloudFileManager::dcPreviewUrlFetch("F1", "a.pdf", 1, "t",
+                                              [&](const std::optional<std::string>& u) {
+                                                called = true;
+                                                url = u;
+                                              }));
+  ASSERT_TRUE(until([&] { return held != nullptr; }));
+  clock.advance(10 * 60 * 1000);
+  engine::testing::drainEvents();
+  EXPECT_FALSE(called);
+  held->respondJson(200, R"({"code":200,"data":"https://preview.example/slow"})");
+  ASSERT_TRUE(until([&] { return called; }));
+  EXPECT_EQ(url, "https://preview.example/slow");
 }
 
 TEST_F(DCCloudFileManagerTest, PreReleaseEnvironmentsUseTheirHost) {

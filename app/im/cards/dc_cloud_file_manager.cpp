@@ -47,6 +47,19 @@ void syncFolderOf(const std::string& file) {
   ::close(fd);
 }
 
+// Redirects a download follows before it fails, as an HTTP client's default.
+constexpr int kMaxRedirects = 5;
+
+bool isRedirect(const QNetworkReply& reply) {
+  const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme() == b.scheme() && a.host() == b.host() &&
+         a.port(a.scheme() == "https" ? 443 : 80) == b.port(b.scheme() == "https" ? 443 : 80);
+}
+
 // A local file a download cannot write; passed on to the caller.
 class CardFileError : public std::runtime_error {
  public:
@@ -348,35 +361,54 @@ QCoro::Task<void> DCCloudFileManager::dcDownloadCloudFile(
   }
 
   QNetworkAccessManager manager;
-  // The store may send the file from another of its addresses; the host's
-  // headers for this one go to that address only when it is the same origin.
-  manager.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-  QNetworkRequest request(QUrl(QString::fromStdString(url)));
-  for (const auto& [head, value] : heads) {
-    request.setRawHeader(QByteArray::fromStdString(head), QByteArray::fromStdString(value));
-  }
-  QNetworkReply* reply = manager.get(request);
-  QPointer<QNetworkReply> guarded(reply);
+  // Redirects are followed here, so that the host's headers for the store go
+  // only to the store's own origin, never to another address it sends us to.
+  manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  const QUrl storeUrl(QString::fromStdString(url));
+  QUrl target = storeUrl;
+  bool atStore = true;
   auto writeFailed = std::make_shared<bool>(false);
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, writeFailed] {
-    const QByteArray piece = reply->readAll();
-    if (file->write(piece) != piece.size()) {
-      *writeFailed = true;
-      reply->abort();
+  QNetworkReply* reply = nullptr;
+  for (int redirects = 0;; ++redirects) {
+    QNetworkRequest request(target);
+    if (atStore) {
+      for (const auto& [head, value] : heads) {
+        request.setRawHeader(QByteArray::fromStdString(head), QByteArray::fromStdString(value));
+      }
     }
-  });
-  engine::Completer<bool> finished;
-  // Resumed from the loop, never inside the reply's own signal: an abort
-  // finishes at once, and ending the transfer destroys the reply.
-  QObject::connect(reply, &QNetworkReply::finished, reply, [finished] {
-    engine::Scheduler::current().singleShot(0, [finished] { finished.complete(true); });
-  });
-  cancelToken->setAbort([guarded] {
-    if (guarded) guarded->abort();
-  });
-  co_await finished.future();
-  cancelToken->setAbort(nullptr);
-  const QByteArray rest = reply->readAll();
+    reply = manager.get(request);
+    QPointer<QNetworkReply> guarded(reply);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, writeFailed] {
+      const QByteArray piece = reply->readAll();
+      // A redirect's own body is no part of the file.
+      if (isRedirect(*reply)) return;
+      if (file->write(piece) != piece.size()) {
+        *writeFailed = true;
+        reply->abort();
+      }
+    });
+    engine::Completer<bool> finished;
+    // Resumed from the loop, never inside the reply's own signal: an abort
+    // finishes at once, and ending the transfer destroys the reply.
+    QObject::connect(reply, &QNetworkReply::finished, reply, [finished] {
+      engine::Scheduler::current().singleShot(0, [finished] { finished.complete(true); });
+    });
+    cancelToken->setAbort([guarded] {
+      if (guarded) guarded->abort();
+    });
+    co_await finished.future();
+    cancelToken->setAbort(nullptr);
+    const QByteArray location = reply->rawHeader("Location");
+    if (reply->error() != QNetworkReply::NoError || !isRedirect(*reply) || location.isEmpty() ||
+        redirects == kMaxRedirects) {
+      break;
+    }
+    target = reply->url().resolved(QUrl(QString::fromUtf8(location)));
+    atStore = atStore && sameOrigin(target, storeUrl);
+    reply->readAll();
+    reply->deleteLater();
+  }
+  const QByteArray rest = isRedirect(*reply) ? QByteArray() : reply->readAll();
   const bool restWritten = file->write(rest) == rest.size();
   const bool synced = file->flush() && ::fsync(file->handle()) == 0;
   const qint64 written = file->size();
@@ -393,7 +425,7 @@ QCoro::Task<void> DCCloudFileManager::dcDownloadCloudFile(
     // Qt's text names the whole address, the card's interactivity token in its query too.
     failure = redactedExcerpt(reply->errorString().toStdString(), kMaxFailureText);
   } else if (httpStatus < 200 || httpStatus >= 300) {
-    // A redirect that was not followed carries no file.
+    // No success, nor a redirect past the last one followed, carries the file.
     failure = "answer status " + std::to_string(httpStatus);
   } else if (const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
              announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty() &&

@@ -223,9 +223,9 @@ TEST_F(DCCloudFileManagerTest, DownloadWritesAFreeNameAndDropsErrorObjects) {
   EXPECT_FALSE(fs::exists(path("new.pdf")));
 }
 
-TEST_F(DCCloudFileManagerTest, ADownloadFollowsTheStoresRedirectButNotToAnotherHost) {
+TEST_F(DCCloudFileManagerTest, ADownloadFollowsTheStoresRedirectsWithItsHeadersOnlyAtTheStore) {
   server.route("/workflow/api/card/file/client/download", [this](auto ex) {
-    ex->respond(302, "", {{"Location", server.baseUrl() + "/store/blob/F"}});
+    ex->respond(302, "moved", {{"Location", server.baseUrl() + "/store/blob/F"}});
   });
   server.route("/store/blob/F", [](auto ex) {
     ex->respond(200, "BLOB", {{"Content-Type", "application/octet-stream"}});
@@ -235,18 +235,38 @@ TEST_F(DCCloudFileManagerTest, ADownloadFollowsTheStoresRedirectButNotToAnotherH
   ASSERT_TRUE(settled(moved));
   EXPECT_EQ(moved.result.status, DCFileTransferStatus::done);
   EXPECT_EQ(read(path("moved.pdf")), "BLOB");
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].header("Cookie").value_or(""), "sid=7");
 
-  // Elsewhere the host's headers for the store must not go: the download fails
-  // instead of keeping the redirect's own body as the file.
-  server.route("/workflow/api/card/file/client/download", [](auto ex) {
-    ex->respond(302, "moved", {{"Location", "http://127.0.0.2:9/blob"}});
+  // Another origin gets the file asked for, without the host's headers for the store.
+  service::LoopbackHttpServer elsewhere;
+  ASSERT_TRUE(elsewhere.listen());
+  elsewhere.route("/blob", [](auto ex) {
+    ex->respond(200, "FAR", {{"Content-Type", "application/octet-stream"}});
+  });
+  server.route("/workflow/api/card/file/client/download", [&elsewhere](auto ex) {
+    ex->respond(302, "moved", {{"Location", elsewhere.baseUrl() + "/blob"}});
   });
   Outcome away;
   start(DCCloudFileManager::dcDownloadCloudFile(nullptr, "F", path("away.pdf"), "t", into(away)));
   ASSERT_TRUE(settled(away));
-  EXPECT_EQ(away.result.status, DCFileTransferStatus::failed);
-  EXPECT_TRUE(away.error);
-  EXPECT_FALSE(fs::exists(path("away.pdf")));
+  EXPECT_EQ(away.result.status, DCFileTransferStatus::done);
+  EXPECT_EQ(read(path("away.pdf")), "FAR");
+  ASSERT_EQ(elsewhere.requests().size(), 1u);
+  EXPECT_FALSE(elsewhere.requests()[0].header("Cookie"));
+
+  // Redirects without end fail the download after the fifth, leaving no file.
+  server.clearRequests();
+  server.route("/workflow/api/card/file/client/download", [this](auto ex) {
+    ex->respond(302, "again", {{"Location", server.baseUrl() + "/workflow/api/card/file/client/download"}});
+  });
+  Outcome loop;
+  start(DCCloudFileManager::dcDownloadCloudFile(nullptr, "F", path("loop.pdf"), "t", into(loop)));
+  ASSERT_TRUE(settled(loop));
+  EXPECT_EQ(loop.result.status, DCFileTransferStatus::failed);
+  EXPECT_TRUE(loop.error);
+  EXPECT_EQ(server.requests().size(), 6u);
+  EXPECT_FALSE(fs::exists(path("loop.pdf")));
 }
 
 TEST_F(DCCloudFileManagerTest, CancelledDownloadIsPausedAndLeavesNoPart) {

@@ -830,6 +830,22 @@ void paintScrollBars(QPainter& p, const DCPlacedView& v) {
   p.restore();
 }
 
+// Every inline view a text shows (its pieces, its overlay, the text below
+// it) and what those views hold, for the pictures they load.
+void forEachInlineView(const DCRichText& text, const std::function<void(DCViewNode&)>& visit) {
+  std::function<void(DCViewNode&)> tree = [&](DCViewNode& node) {
+    visit(node);
+    for (const auto& child : node.children)
+      if (child) tree(*child);
+    if (node.background) tree(*node.background);
+    if (node.richText) forEachInlineView(*node.richText, visit);
+  };
+  for (const auto* pieces : {&text.pieces, &text.overlay})
+    for (const auto& piece : *pieces)
+      if (piece.view) tree(*piece.view);
+  if (text.below) forEachInlineView(*text.below, visit);
+}
+
 }  // namespace
 
 std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width,
@@ -1088,17 +1104,21 @@ void DCCardView::hookScrollPositions() {
 }
 
 void DCCardView::fetchNetworkImages() {
-  for (const auto& v : placed_) {
-    const DCViewNode& n = *v.node;
+  QPointer<DCCardView> self(this);
+  auto fetch = [self](const DCViewNode& n) {
     if (n.imageUrl.empty() || DCNetworkImages::image(n.imageUrl) ||
         DCNetworkImages::failed(n.imageUrl)) {
-      continue;
+      return;
     }
-    QPointer<DCCardView> self(this);
     const std::string url = n.imageUrl;
     DCNetworkImages::fetch(url, n.imageAuth, [self, url] {
       if (self) self->networkImageArrived(url);
     });
+  };
+  for (const auto& v : placed_) {
+    fetch(*v.node);
+    // Pictures inside a text too: a link's icon, an image item.
+    if (v.text) forEachInlineView(*v.text, fetch);
   }
 }
 
@@ -1108,27 +1128,32 @@ void DCCardView::networkImageArrived(const std::string& url) {
     // The first picture fixes the ratio and ends the placeholder, for this
     // card and (through the cache) the next card of the address.
     const double ratio = static_cast<double>(image->width()) / image->height();
-    std::vector<DCViewNode*> stack{root_.get()};
     bool measured = false, loaded = false;
+    auto arrived = [&](DCViewNode& n) {
+      if (n.imageUrl != url) return;
+      if (n.imageMeasure) {
+        n.imageRatio = ratio;
+        n.imageMeasure = false;
+        measured = true;
+      }
+      if (n.imagePlaceholder) {
+        n.imagePlaceholder = false;
+        loaded = true;
+      }
+    };
+    std::vector<DCViewNode*> stack{root_.get()};
     while (!stack.empty()) {
       DCViewNode* n = stack.back();
       stack.pop_back();
-      if (n->imageUrl == url) {
-        if (n->imageMeasure) {
-          n->imageRatio = ratio;
-          n->imageMeasure = false;
-          measured = true;
-        }
-        if (n->imagePlaceholder) {
-          n->imagePlaceholder = false;
-          loaded = true;
-        }
-      }
+      arrived(*n);
       for (const auto& c : n->children) {
         if (c) stack.push_back(c.get());
       }
       if (n->background) stack.push_back(n->background.get());
     }
+    // The pictures of the texts as they were laid out (live texts too).
+    for (const auto& v : placed_)
+      if (v.text) forEachInlineView(*v.text, arrived);
     auto& logic = DynamicEngineLogic::getInstance();
     if (measured) logic.saveOrUpdateCache("ratio_" + url, nlohmann::ordered_json{{"ratio", ratio}});
     if (loaded)

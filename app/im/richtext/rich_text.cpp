@@ -40,9 +40,24 @@ void refreshLiveView(const DCInlinePiece& piece) {
   piece.textCursor = !now.pieces.empty() && now.pieces.front().textCursor;
 }
 
+// An inline picture given one side only takes the other from the
+// picture's ratio once it has loaded, in whole pixels.
+void refreshPictureView(const DCInlinePiece& piece) {
+  if (!piece.view || piece.view->kind != "image" || piece.view->imageRatio <= 0) return;
+  const double ratio = piece.view->imageRatio;
+  if (piece.viewWidth < 1 && piece.viewHeight > 0) {
+    piece.viewWidth = std::trunc(piece.viewHeight * ratio);
+  } else if (piece.viewHeight < 1 && piece.viewWidth > 0) {
+    piece.viewHeight = std::trunc(piece.viewWidth / ratio);
+  }
+}
+
 Built build(const DCRichText& rt) {
   Built b;
-  for (const auto& piece : rt.pieces) refreshLiveView(piece);
+  for (const auto& piece : rt.pieces) {
+    refreshLiveView(piece);
+    refreshPictureView(piece);
+  }
   for (const auto& piece : rt.pieces) {
     const int start = static_cast<int>(b.text.size());
     QTextCharFormat f;

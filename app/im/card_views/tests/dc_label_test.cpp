@@ -1,11 +1,16 @@
 #include "app/im/card_views/dc_label.h"
 
 #include <QApplication>
-#include <algorithm>
+#include <QBuffer>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/dc_data_table.h"
+#include "app/im/card_views/dc_network_image.h"
 #include "app/im/card_views/tests/one_element_card.h"
 #include "app/im/cards/dc_label_dynamic.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -16,7 +21,9 @@
 #include "app/im/cards/tests/recording_event.h"
 #include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/typewriter_text.h"
+#include "app/services/front_events.h"
 #include "platform/engine/testing/window_events.h"
+#include "platform/service/loopback_http_server.h"
 
 namespace {
 
@@ -777,6 +784,109 @@ TEST_F(DCLabelTapTest, AClickableLabelWithoutPlainTextShowsTheClickCursor) {
   pointer.click(card, shown.center());
   EXPECT_EQ(runs(), std::vector<std::string>{});
   pointer.leave();
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures in a label's text come from the network: a named link's icon,
+// and a picture item without a size, which takes the height of a line of
+// its text and, once loaded, the width its ratio gives.
+class DCLabelPictureTest : public OneElementCardTest {
+ protected:
+  DCLabelPictureTest() {
+    DCNetworkImages::clear();
+    server.listen();
+    server.route("/wide.png", [png = wideRedPng()](auto ex) {
+      ex->respond(200, png.toStdString(), {{"Content-Type", "image/png"}});
+    });
+    host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+    url = server.baseUrl() + "/wide.png";
+  }
+  // A red picture 40 wide and 20 high.
+  static QByteArray wideRedPng() {
+    QImage picture(QSize(40, 20), QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+  }
+  void show(const std::string& label, const std::string& contents) {
+    showCard(label, contents);
+    card.show();
+    settle();
+  }
+  // Runs the loop until the picture has arrived (or 5 s passed).
+  void awaitPicture() {
+    QDeadlineTimer deadline(5000);
+    while (!DCNetworkImages::image(url) && !deadline.hasExpired()) {
+      clock.flush();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    settle();
+  }
+  // Where the text shows the picture, in the card.
+  std::optional<QRectF> pictureBox() {
+    for (const auto& v : card.placedViews()) {
+      if (!v.text) continue;
+      for (const auto& placed : DCRichTextLayout::inlineViews(*v.text, v.rect.width())) {
+        const auto& piece = v.text->pieces[placed.piece];
+        if (piece.view && piece.view->imageUrl == url)
+          return QRectF(v.rect.x() + placed.x, v.rect.y() + placed.y, placed.w, placed.h);
+      }
+    }
+    return std::nullopt;
+  }
+  bool redAt(const QPointF& at) {
+    const QImage shot = card.grab().toImage();
+    const double dpr = shot.devicePixelRatio();
+    const QColor c(shot.pixel(int(at.x() * dpr), int(at.y() * dpr)));
+    return c.red() > 240 && c.green() < 20 && c.blue() < 20;
+  }
+  service::LoopbackHttpServer server;
+  std::string url;
+};
+
+TEST_F(DCLabelPictureTest, ASizelessPictureTakesTheLineHeightAndThenItsRatio) {
+  show(R"(<label id="s" richtext="r"/>)",
+       R"(<custom id="r"><text c="ab"/><mix_data id="m">{"type":"image","url":")" + url +
+           R"(","width":"0","height":"0"}</mix_data><text c="cd"/></custom>)");
+  // One laid-out line of "A" at the text's size 14.
+  DCTextStyle style;
+  QTextLayout layoutOfA(QStringLiteral("A"), style.font());
+  layoutOfA.beginLayout();
+  const QTextLine lineOfA = layoutOfA.createLine();
+  layoutOfA.endLayout();
+  const double line = std::floor(lineOfA.height());
+  auto box = pictureBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->height(), line);
+  EXPECT_EQ(box->width(), 0) << "no width before the picture is known";
+  awaitPicture();
+  ASSERT_TRUE(DCNetworkImages::image(url)) << "the picture is loaded";
+  box = pictureBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->height(), line);
+  EXPECT_EQ(box->width(), std::floor(line * 2)) << "40 by 20: twice as wide as high";
+  EXPECT_TRUE(redAt(box->center())) << "the picture is drawn in its box";
+}
+
+TEST_F(DCLabelPictureTest, ANamedLinksIconComesFromTheNetwork) {
+  show(R"(<label id="s" text="see https://a.example/x now"/>)", "");
+  IdentifyWordsByUrlEvent answer;
+  answer.entries.push_back({"https://a.example/x", std::string("Title"), url});
+  TextLinkUtil::storeRecognised(answer);
+  rebuild();
+  settle();
+  awaitPicture();
+  ASSERT_TRUE(DCNetworkImages::image(url)) << "the icon is loaded";
+  const auto box = pictureBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->size(), QSizeF(16, 16));
+  EXPECT_TRUE(redAt(box->center())) << "the icon is drawn, covering its box";
 }
 
 }  // namespace

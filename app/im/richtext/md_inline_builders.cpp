@@ -273,9 +273,10 @@ MdView getUrlTextLinkWidget(const MdNode& link, const std::string& href,
   span.recognizer = recognizer;
   span.cursor = MdCursor::click;
   span.semanticsLabel = "url:" + target;
-  if (known.hasTransformed && known.icon && !known.icon->empty()) {
+  // A recognised link keeps its icon's place also when the host gave no icon.
+  if (known.hasTransformed) {
     MdSpan icon;
-    icon.inlineView = linkIconPiece(*known.icon, recognizer->onTap);
+    icon.inlineView = linkIconPiece(known.icon.value_or(""), recognizer->onTap);
     span.children.push_back(std::move(icon));
     // A tap belongs to the run it lands on: the words need their own.
     MdSpan words;

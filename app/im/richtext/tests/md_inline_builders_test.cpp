@@ -52,6 +52,17 @@ class MdInlineBuildersTest : public CardTest {
                                                    {"name", "Design notes"}});
   }
 
+  // Recognised with a title and no icon.
+  static constexpr char kIconlessAddress[] = "https://docs.example.com/plain";
+  static void recogniseIconlessAddress() {
+    DynamicEngineLogic::getInstance().saveOrUpdateCache(
+        kIconlessAddress, nlohmann::ordered_json{{"rawSentence", kIconlessAddress},
+                                                 {"isUrl", false},
+                                                 {"hasTransformed", true},
+                                                 {"icon", ""},
+                                                 {"name", "Plain page"}});
+  }
+
   DynamicCardLogic logic;
 };
 
@@ -86,7 +97,9 @@ TEST_F(MdInlineBuildersTest, APendingImageDownloadLeavesNothingWhenTornDown) {
 
 TEST_F(MdInlineBuildersTest, ALinkKeepsItsWordsAndAnAddressTakesThePagesTitle) {
   const std::string address = kRecognisedAddress;
+  const std::string iconless = kIconlessAddress;
   recogniseAddress();
+  recogniseIconlessAddress();
   struct Case {
     const char* name;
     std::string visible;
@@ -97,6 +110,9 @@ TEST_F(MdInlineBuildersTest, ALinkKeepsItsWordsAndAnAddressTakesThePagesTitle) {
   const Case cases[] = {
       {"words, recognised", "Read this", address, "Read this", true},
       {"the address itself, recognised", address, address, "Design notes", true},
+      // The icon's place stays when the host gave no icon.
+      {"words, recognised without an icon", "Read this", iconless, "Read this", true},
+      {"the address itself, recognised without an icon", iconless, iconless, "Plain page", true},
       {"words, not recognised", "Other", "https://other.example.com/b", "Other", false},
       {"an address, not recognised", "https://other.example.com/b", "https://other.example.com/b",
        "https://other.example.com/b", false},

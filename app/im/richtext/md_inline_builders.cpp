@@ -265,7 +265,8 @@ MdView getUrlTextLinkWidget(const MdNode& link, const std::string& href,
   const std::string shown = titled ? known.name.value_or("") : text;
   auto recognizer = std::make_shared<MdTapRecognizer>();
   recognizer->onTap = [target, logic] {
-    IDCAbilityBrowserJump::jumpToBrowser(target, std::nullopt, std::string(),
+    // A link of the text names no way to open it and no agent.
+    IDCAbilityBrowserJump::jumpToBrowser(target, std::nullopt, std::nullopt,
                                          logic ? logic->chatInfo.get() : nullptr, logic);
   };
   MdSpan span;

@@ -206,6 +206,8 @@ TEST_F(MdInlineBuildersTest, ARecognisedLinksIconAndWordsBothOpenTheAddress) {
       const auto request = nlohmann::ordered_json::parse(*sent[i].params);
       EXPECT_EQ(request["action"], "open_browser");
       EXPECT_EQ(request["action_data"]["url"], address);
+      EXPECT_TRUE(request["action_data"]["open_type"].is_null());
+      EXPECT_TRUE(request["action_data"]["agent_id"].is_null());
     }
   }
 }

@@ -55,9 +55,9 @@ DCRichText DCLabelDynamic::content(double width) {
     std::vector<DCInlinePiece> shown =
         noLink() ? std::vector<DCInlinePiece>{{a_.text, a_.textStyle}} : pieces(true);
     if (!fold_) {
-      fold_ = std::make_shared<DCExpandableRichText>(a_.cardId.value_or(""), a_.draftKey, shown,
-                                                     a_.textStyle, a_.foldType, a_.textAlign,
-                                                     a_.unfoldText, a_.foldText, a_.maxLines);
+      fold_ = std::make_shared<DCExpandableRichText>(a_.cardId, a_.draftKey, shown, a_.textStyle,
+                                                     a_.foldType, a_.textAlign, a_.unfoldText,
+                                                     a_.foldText, a_.maxLines);
       fold_->changed = [this] { notifyChanged(); };
     } else {
       fold_->setSpans(shown);

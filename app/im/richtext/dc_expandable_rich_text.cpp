@@ -23,7 +23,7 @@ DCInlinePiece controlText(const std::string& text, double fontSize, uint32_t col
 
 }  // namespace
 
-DCExpandableRichText::DCExpandableRichText(std::string cardId, std::string id,
+DCExpandableRichText::DCExpandableRichText(std::optional<std::string> cardId, std::string id,
                                            std::vector<DCInlinePiece> spans, DCTextStyle textStyle,
                                            int foldType, std::string textAlign,
                                            std::string expandText, std::string collapseText,

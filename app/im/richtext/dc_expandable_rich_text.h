@@ -13,9 +13,11 @@ class DCExpandableRichText : public DCLiveText {
  public:
   static constexpr uint32_t kOverlayColor = 0xFF4957F2;
   static constexpr uint32_t kLinkColor = 0xFF3377FF;
-  DCExpandableRichText(std::string cardId, std::string id, std::vector<DCInlinePiece> spans,
-                       DCTextStyle textStyle, int foldType, std::string textAlign,
-                       std::string expandText, std::string collapseText, int maxLines);
+  // Without a card id the fold state keeps no draft: it lasts as long as this view.
+  DCExpandableRichText(std::optional<std::string> cardId, std::string id,
+                       std::vector<DCInlinePiece> spans, DCTextStyle textStyle, int foldType,
+                       std::string textAlign, std::string expandText, std::string collapseText,
+                       int maxLines);
   DCRichText content(double width) override;
   bool readMore() const { return readMore_; }
   void setSpans(std::vector<DCInlinePiece> spans) { spans_ = std::move(spans); }
@@ -32,7 +34,8 @@ class DCExpandableRichText : public DCLiveText {
 
  private:
   void readDraft();
-  std::string cardId_, id_;
+  std::optional<std::string> cardId_;
+  std::string id_;
   std::vector<DCInlinePiece> spans_;
   std::optional<std::vector<DCInlinePiece>> measureSpans_;
   DCTextStyle style_;

@@ -6,6 +6,7 @@
 
 #include "app/im/cards/countdown_widget.h"
 #include "app/im/cards/dc_label_dynamic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
 #include "app/l10n/locale.h"
 #include "app/l10n/s.h"
 #include "card_fixture.h"
@@ -121,6 +122,30 @@ TEST(OverflowTextWidgetTest, DropsTheYearOnlyWhenTheDateDoesNotFit) {
   EXPECT_EQ(narrow.style.color, OverflowTextWidget::kValueColor);
   EXPECT_EQ(OverflowTextWidget::build("x", 14, false, false, 60).style.color,
             OverflowTextWidget::kPlaceholderColor);
+}
+
+class LabelFoldDraftTest : public CardTest {};
+
+// The fold state is a draft of the card: a card without a card id keeps
+// none, so its label stays as the user left it only while shown, and no
+// other card's label of the same key takes it.
+TEST_F(LabelFoldDraftTest, ACardWithoutIdKeepsNoFoldDraft) {
+  LabelDynamicArgs args;
+  args.text = std::string(400, 'w');
+  args.draftKey = "null_s";
+  args.maxLines = 1;
+  args.autoFold = true;
+  args.unfoldText = "展开";
+  args.foldText = "收起";
+  DCLabelDynamic label(args);
+  const DCRichText folded = label.content(200);
+  ASSERT_TRUE(folded.below);
+  ASSERT_EQ(folded.below->pieces.at(0).text, "展开");
+  folded.below->pieces[0].onTap();
+  EXPECT_GT(label.content(200).maxLines, 10000) << "unfolded";
+  EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft("", "null_s", false), std::nullopt);
+  DCLabelDynamic otherCard(args);
+  EXPECT_EQ(otherCard.content(200).maxLines, 1) << "another card's label starts folded";
 }
 
 class CountdownTest : public CardTest {};

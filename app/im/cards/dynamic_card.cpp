@@ -21,6 +21,7 @@
 #include "app/services/log_util.h"
 #include "app/shell/controls/measure_size.h"
 #include "platform/bounded_json/bounded_json.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
 using json = nlohmann::ordered_json;
@@ -86,15 +87,18 @@ void paintCardBackground(QWidget* widget, const std::optional<std::string>& colo
   p.fillRect(widget->rect(), QColor::fromRgba(IDCAbilityNumColorParser::parseColorStatic(*color)));
 }
 
-// The loading box: a circular indicator on white.
+// The loading box: a circular indicator on white that turns while it is shown.
 class LoadingBox : public QWidget {
  public:
   LoadingBox() {
     setFixedHeight(static_cast<int>(kBoxHeight));
     setObjectName(QStringLiteral("DynamicCardLoading"));
   }
+  ~LoadingBox() override { stopTurning(); }
 
  protected:
+  void showEvent(QShowEvent*) override { startTurning(); }
+  void hideEvent(QHideEvent*) override { stopTurning(); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -103,8 +107,31 @@ class LoadingBox : public QWidget {
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     const QRectF ring(width() / 2.0 - 14, height() / 2.0 - 14, 28, 28);
-    p.drawArc(ring, 90 * 16, -270 * 16);
+    const int64_t turned = (engine::now() - startedAt_) % kTurnMs;
+    const int start = 90 - static_cast<int>(turned * 360 / kTurnMs);
+    p.drawArc(ring, start * 16, -270 * 16);
   }
+
+ private:
+  static constexpr int64_t kTurnMs = 1333;
+  static constexpr int64_t kFrameMs = 16;
+  void startTurning() {
+    if (timer_) return;
+    scheduler_ = &engine::Scheduler::current();
+    startedAt_ = scheduler_->now();
+    QPointer<LoadingBox> self(this);
+    timer_ = scheduler_->repeating(kFrameMs, [self] {
+      if (self) self->update();
+    });
+  }
+  void stopTurning() {
+    // A scheduler swapped since (a test's clock gone) no longer holds the timer.
+    if (timer_ && scheduler_ == &engine::Scheduler::current()) scheduler_->cancel(timer_);
+    timer_ = 0;
+  }
+  engine::Scheduler* scheduler_ = nullptr;
+  engine::TimerId timer_ = 0;
+  int64_t startedAt_ = 0;
 };
 
 class FailureBox : public QWidget {

@@ -438,6 +438,36 @@ TEST_F(DynamicCardTest, ContentUpdatesOfChatCeilingCardsNeedTheSameCardId) {
   EXPECT_FALSE(DynamicEngineLogic::getInstance().updateMode);
 }
 
+// While the card prepares, the loading box's indicator turns: it repaints on
+// its own as time passes, and each picture shows it further on.
+TEST_F(DynamicCardTest, TheLoadingIndicatorTurnsWhileTheCardPrepares) {
+  cardUserReady() = []() -> QCoro::Task<void> { co_await engine::delay(60000); };
+  DynamicCard card(cardMap());
+  card.resize(400, 600);
+  card.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::loading);
+  QWidget* box = card.findChild<QWidget*>(QStringLiteral("DynamicCardLoading"));
+  ASSERT_TRUE(box);
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  box->installEventFilter(&counter);
+  const QImage before = box->grab().toImage();
+  counter.paints = 0;
+  clock.advance(250);
+  QCoreApplication::processEvents();
+  EXPECT_GT(counter.paints, 0) << "it repaints without being asked";
+  const QImage later = box->grab().toImage();
+  EXPECT_NE(before, later);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::loading);
+  box->removeEventFilter(&counter);
+}
+
 TEST_F(DynamicCardTest, SecondaryClickOnAPreparedCardAsksForTheMenuOnce) {
   DynamicCard card(cardMap());
   card.resize(400, 600);

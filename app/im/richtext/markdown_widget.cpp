@@ -5,6 +5,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/richtext/markdown_parser.h"
+#include "app/im/richtext/md_sticky_table.h"
 #include "app/im/richtext/typewriter_text.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/event_bus.h"
@@ -121,7 +122,10 @@ int64_t MarkdownWidgetState::getNodePrintRate(const MdNode& node, int64_t length
 
 void MarkdownWidgetState::show(MdNodeList nodes) {
   displayed_ = std::move(nodes);
+  builtTableStates_.clear();
   std::vector<DCViewPtr> views = builder_->build(displayed_);
+  tableStates_ = std::move(builtTableStates_);
+  builtTableStates_.clear();
   auto view = view_.lock();
   if (!view) return;
   DCViewPtr body = body_ ? body_(std::move(views), displayed_) : mdColumn(std::move(views));
@@ -141,6 +145,16 @@ void MarkdownWidgetState::parse() {
   b.builders = s_.builders;
   b.tableKeyPrefix = s_.elementKey;
   b.logic = s_.logic;
+  DynamicCardLogic* logic = s_.logic;
+  b.tableBuilder = [this, logic](const std::string& key, const MdNode& table,
+                                 const MarkdownStyleSheet& sheet, MdTableRows rows) {
+    const size_t n = builtTableStates_.size();
+    auto state = n < tableStates_.size() ? tableStates_[n] : nullptr;
+    DCViewPtr view = MdStickyTableWidget(key, table, sheet, std::move(rows), logic).build(state);
+    builtTableStates_.push_back(view ? std::dynamic_pointer_cast<StickyTableState>(view->live)
+                                     : nullptr);
+    return view;
+  };
   builder_ = std::make_unique<MarkdownBuilder>(std::move(b));
   const auto count = static_cast<int64_t>(nodes_.size());
   if (s_.streaming) _loadData();

@@ -16,6 +16,7 @@
 
 class DynamicCardLogic;
 class EventBus;
+class StickyTableState;
 
 struct MarkdownWidgetSettings {
   std::string data;
@@ -95,6 +96,10 @@ class MarkdownWidgetState : public DCLiveText,
   MdNodeList nodes_;
   MdNodeList displayed_;
   std::vector<MdRecognizerPtr> recognizers_;
+  // The states of the tables the last build showed, in document order, and
+  // of those the build under way has made so far: a rebuild keeps where a
+  // table was scrolled to, as the nodes before it are the same.
+  std::vector<std::shared_ptr<StickyTableState>> tableStates_, builtTableStates_;
   int64_t nodeIndex_ = 0, textIndex_ = 0, everyPrintLength_ = 1, period_ = 0;
   uint64_t timer_ = 0;
   struct Subscription;

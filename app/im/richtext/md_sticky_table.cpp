@@ -144,8 +144,8 @@ DCViewPtr StickyTable::renderTable(const std::shared_ptr<StickyTableState>&) {
   return table;
 }
 
-DCViewPtr StickyTable::build() {
-  auto state = std::make_shared<StickyTableState>();
+DCViewPtr StickyTable::build(std::shared_ptr<StickyTableState> state) {
+  if (!state) state = std::make_shared<StickyTableState>();
   auto scroll = node("scroll");
   scroll->scrollX = state->position();
   scroll->fixedThumb = DCViewNode::FixedThumb{StickyTableState::kThumbLength,
@@ -174,13 +174,18 @@ DCViewPtr StickyTable::build() {
   group->live = state;
   std::weak_ptr<StickyTableState> weak = state;
   auto onFirst = s_.onFirstLayout;
-  group->onLaidOut = [weak, onFirst](const QRectF& inWindow) {
+  // Every build tells where it lies, once its first layout has run.
+  auto builtLaidOut = std::make_shared<bool>(false);
+  group->onLaidOut = [weak, onFirst, builtLaidOut](const QRectF& inWindow) {
     auto st = weak.lock();
     if (!st) return false;
-    if (!st->reported) {
-      st->reported = true;
+    if (!*builtLaidOut) {
+      *builtLaidOut = true;
       // The strip under the table counts: the scroll bar is dragged there.
       if (onFirst) onFirst(inWindow);
+    }
+    if (!st->reported) {
+      st->reported = true;
       st->lastLayoutWidth = inWindow.width();
       st->_scrollListener();
     } else if (inWindow.width() != st->lastLayoutWidth) {
@@ -213,7 +218,7 @@ std::vector<TableRowData> MdStickyTableWidget::_getSpecificTableRows(const MdNod
   return out;
 }
 
-DCViewPtr MdStickyTableWidget::build() {
+DCViewPtr MdStickyTableWidget::build(std::shared_ptr<StickyTableState> state) {
   const auto head = _getSpecificTableRows(table_, "thead");
   const auto body = _getSpecificTableRows(table_, "tbody");
   auto describe = [](const std::vector<TableRowData>& rows) {
@@ -260,5 +265,5 @@ DCViewPtr MdStickyTableWidget::build() {
   settings.onFirstLayout = [logic, key](const QRectF& rect) {
     if (logic) DynamicEngineLogic::getInstance().sendRectEventWithScene(*logic, 1, key, rect);
   };
-  return StickyTable(std::move(settings)).build();
+  return StickyTable(std::move(settings)).build(std::move(state));
 }

@@ -43,6 +43,7 @@ class StickyTableState : public DCLiveText {
   std::weak_ptr<DCViewNode> leftView, rightView, scrollView;
   // The width of the last layout (0 before the first).
   double lastLayoutWidth = 0;
+  // The first layout of the table has run (its first refresh is due).
   bool reported = false;
 
  private:
@@ -67,8 +68,10 @@ class StickyTable {
     std::function<void(const QRectF&)> onFirstLayout;
   };
   explicit StickyTable(Settings settings) : s_(std::move(settings)) {}
-  // The table with its scroll bar; its state rides on the returned view.
-  DCViewPtr build();
+  // The table with its scroll bar; its state rides on the returned view. A
+  // rebuild of the same shown table passes the state it had, so that where
+  // it was scrolled to, its shadows and its bar stay.
+  DCViewPtr build(std::shared_ptr<StickyTableState> state = nullptr);
 
  private:
   DCViewPtr renderTable(const std::shared_ptr<StickyTableState>& state);
@@ -79,7 +82,8 @@ class MdStickyTableWidget {
  public:
   MdStickyTableWidget(std::string key, const MdNode& table, const MarkdownStyleSheet& sheet,
                       MdTableRows rows, DynamicCardLogic* logic);
-  DCViewPtr build();
+  // `state`: the one the table had in the previous build of its view.
+  DCViewPtr build(std::shared_ptr<StickyTableState> state = nullptr);
   // The rows of one section ("thead" or "tbody") of a "table" element.
   static std::vector<TableRowData> _getSpecificTableRows(const MdNode& table,
                                                          const std::string& section);

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_scroll_position.h"
+#include "app/im/cards/card_prepare.h"
+#include "app/im/cards/dynamic_card.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/richtext/md_sticky_table.h"
 #include "card_fixture.h"
 #include "md_views.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -148,6 +157,113 @@ TEST_F(MarkdownWidgetTest, NodesCutToACount) {
   EXPECT_EQ(cut->textContent(), "abc");
   EXPECT_EQ(cut->children->size(), 2u);
   EXPECT_EQ(MarkdownWidgetState::getNodeLength(*MdNode::element("table")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A streaming card whose markdown shows a wide table and then types a long
+// paragraph under it, in a window.
+class StreamingTableCardTest : public CardTest {
+ protected:
+  StreamingTableCardTest() {
+    cardUserReady() = [] { return []() -> QCoro::Task<void> { co_return; }(); };
+    const std::string table =
+        "| Item | Owner | Budget | Progress | Risk | Start | End | Approvers | Notes |&#10;"
+        "|---|---|---|---|---|---|---|---|---|&#10;"
+        "| Travel | Wang Fang | 4,860 | 80% | low | 2026-10-08 | 2026-10-12 | Li Lei | Flights |";
+    const std::string text = "Intro&#10;&#10;" + table + "&#10;&#10;" + std::string(80, 'x');
+    const std::string templ =
+        "<template><engine n=\"md_stream_table\" v=\"1\" t=\"vcengine\"><layout>"
+        "<flexbox id=\"root\" direction=\"column\" flow_print=\"1\">"
+        "<item id=\"i_md\" view=\"md\"/></flexbox></layout>"
+        "<views><markdown id=\"md\" content=\"${md_text.content}\" printTime=\"2\"/></views>"
+        "<contents><text id=\"md_text\" c=\"" +
+        text + "\"/></contents></engine></template>";
+    const std::string msg =
+        "<msg><text cfn=\"8\" c=\"card\"><contents/><engines><engine t=\"vcengine\" "
+        "n=\"md_stream_table\" v=\"1\"/></engines></text></msg>";
+    card = std::make_unique<DynamicCard>(
+        json{{"msg_unique_key", "dev-md-stream-table"},
+             {"msg", msg},
+             {"template", templ},
+             {"dynamic_content", json::object()},
+             {"need_flow_print", 1},
+             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+    card->resize(400, 700);
+    card->show();
+    settle();
+  }
+  ~StreamingTableCardTest() override {
+    card.reset();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 10; ++i) {
+      QCoreApplication::processEvents();
+      clock.flush();
+    }
+  }
+  void advance(int64_t ms) {
+    for (int64_t t = 0; t < ms; t += 10) {
+      clock.advance(10);
+      QCoreApplication::processEvents();
+    }
+  }
+  DCCardView& view() {
+    for (auto* child : card->findChildren<QWidget*>()) {
+      if (auto* v = dynamic_cast<DCCardView*>(child)) return *v;
+    }
+    throw std::logic_error("the card shows no view");
+  }
+  const DCPlacedView* area() {
+    for (const auto& v : view().placedViews()) {
+      if (v.node->fixedThumb) return &v;
+    }
+    return nullptr;
+  }
+  std::shared_ptr<StickyTableState> table() {
+    for (const auto& v : view().placedViews()) {
+      if (auto s = std::dynamic_pointer_cast<StickyTableState>(v.node->live)) return s;
+    }
+    return nullptr;
+  }
+  std::string shownText() {
+    std::string out;
+    for (const auto& v : view().placedViews())
+      if (v.text) out += v.text->plainText();
+    return out;
+  }
+  std::unique_ptr<DynamicCard> card;
+};
+
+// Each print step rebuilds the view; the table above the typing text stays
+// the same shown table: its shadows and bar come 200 ms after it first shows,
+// and where the user scrolled it to stays while the text goes on.
+TEST_F(StreamingTableCardTest, TheTableKeepsItsScrollWhileTheTextBelowItTypesOn) {
+  for (int i = 0; i < 200 && !table(); ++i) advance(50);
+  ASSERT_TRUE(table()) << shownText();
+  const std::string full(80, 'x');
+  advance(StickyTableState::kRefreshDelayMs + 100);
+  ASSERT_EQ(shownText().find(full), std::string::npos) << "the text is still typing";
+  EXPECT_FALSE(table()->leftShadow());
+  EXPECT_TRUE(table()->rightShadow());
+  EXPECT_TRUE(table()->scrollBar());
+
+  window_events::Pointer pointer(view());
+  const size_t reports = host.sentMessages("dc_touch_location").size();
+  pointer.wheel(view(), area()->viewport.center(), {0, -120}, Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+  const double scrolled = area()->node->scrollX->offset();
+  ASSERT_GT(scrolled, 0);
+  advance(StickyTableState::kRefreshDelayMs + 100);
+  ASSERT_EQ(shownText().find(full), std::string::npos) << "the text is still typing";
+  EXPECT_EQ(area()->node->scrollX->offset(), scrolled);
+  EXPECT_TRUE(table()->leftShadow());
+  EXPECT_TRUE(table()->rightShadow());
+  EXPECT_GT(host.sentMessages("dc_touch_location").size(), reports)
+      << "each build still tells the host where the table is";
 }
 
 }  // namespace

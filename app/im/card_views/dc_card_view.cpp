@@ -1230,8 +1230,7 @@ void DCCardView::publishRects() {
   QVariantMap tapTargets;
   for (const auto& v : placed_) {
     if (v.node->key.empty()) continue;
-    const QPoint origin = mapToGlobal(v.rect.topLeft().toPoint());
-    DCUtils::setRect(v.node->key, QRectF(origin, v.rect.size()));
+    DCUtils::setRect(v.node->key, this, v.rect);
     if (v.node->onTap) tapTargets.insert(QString::fromStdString(v.node->key), v.rect);
   }
   setProperty(engine::kTapTargetsProperty, tapTargets);

@@ -1,7 +1,9 @@
 #include "app/im/cards/text_link_util.h"
 
 #include <QFontMetricsF>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QWidget>
 #include <map>
 
 #include "app/im/cards/dc_report.h"
@@ -20,8 +22,13 @@ const QRegularExpression& linkPattern() {
   return pattern;
 }
 
-std::map<std::string, QRectF>& viewRects() {
-  static std::map<std::string, QRectF> rects;
+struct PlacedRect {
+  QPointer<QWidget> cardView;
+  QRectF local;
+};
+
+std::map<std::string, PlacedRect>& viewRects() {
+  static std::map<std::string, PlacedRect> rects;
   return rects;
 }
 
@@ -141,11 +148,16 @@ std::string DCUtils::buildCookieValue(const std::string& auth) {
 std::optional<QRectF> DCUtils::getRect(const std::string& viewKey) {
   auto found = viewRects().find(viewKey);
   if (found == viewRects().end()) return std::nullopt;
-  return found->second;
+  const PlacedRect& placed = found->second;
+  if (!placed.cardView) {
+    viewRects().erase(found);
+    return std::nullopt;
+  }
+  return QRectF(placed.cardView->mapToGlobal(placed.local.topLeft()), placed.local.size());
 }
 
-void DCUtils::setRect(const std::string& viewKey, const QRectF& rect) {
-  viewRects()[viewKey] = rect;
+void DCUtils::setRect(const std::string& viewKey, QWidget* cardView, const QRectF& local) {
+  viewRects()[viewKey] = PlacedRect{cardView, local};
 }
 
 void DCUtils::removeRect(const std::string& viewKey) { viewRects().erase(viewKey); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QFont;
+class QWidget;
 
 // A piece of text: an address or not, and what the host recognised of it.
 struct Sentence {
@@ -57,10 +58,11 @@ class TextUtils {
 class DCUtils {
  public:
   static std::string buildCookieValue(const std::string& auth);
-  // The screen rectangle of the shown view with that key; none while no
-  // card view shows it. The card views keep these up to date.
+  // The screen rectangle of the shown view with that key, taken where the
+  // view is when asked; none while no card view shows it.
   static std::optional<QRectF> getRect(const std::string& viewKey);
-  static void setRect(const std::string& viewKey, const QRectF& rect);
+  // The card view that shows the keyed view, and its rectangle there.
+  static void setRect(const std::string& viewKey, QWidget* cardView, const QRectF& local);
   static void removeRect(const std::string& viewKey);
 };
 

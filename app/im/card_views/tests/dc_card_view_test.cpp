@@ -481,7 +481,7 @@ TEST_F(DCCardViewTest, TapsReachTheInnermostHandlerAndRectsArePublished) {
   const auto rect = DCUtils::getRect(chip1->node->key);
   ASSERT_TRUE(rect);
   EXPECT_EQ(rect->size(), chip1->rect.size());
-  EXPECT_EQ(rect->topLeft(), QPointF(view.mapToGlobal(chip1->rect.topLeft().toPoint())));
+  EXPECT_EQ(rect->topLeft(), view.mapToGlobal(chip1->rect.topLeft()));
   const std::string key = chip1->node->key;
   view.setRoot(nullptr);
   EXPECT_FALSE(DCUtils::getRect(key));

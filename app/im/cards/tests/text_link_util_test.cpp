@@ -1,5 +1,9 @@
 #include "app/im/cards/text_link_util.h"
 
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "app/im/card_views/dc_card_view.h"
 #include "app/im/cards/tests/card_fixture.h"
 
 namespace {
@@ -55,6 +59,41 @@ TEST_F(TextLinkUtilTest, CharacterEntitiesDecodeInOrder) {
   EXPECT_EQ(StringCodecUtil::decodeString("&amp;lt;"), "&lt;");
   EXPECT_EQ(StringCodecUtil::decodeString("&amp;#10;"), "\n");
   EXPECT_EQ(DCUtils::buildCookieValue("xyz"), "VCENGINE_AUTH=xyz;Secure=true;HttpOnly=true");
+}
+
+// A view's screen rectangle is where it is when asked: also after its window
+// has moved, which its card view does not hear of.
+TEST_F(TextLinkUtilTest, AViewsScreenRectangleFollowsItsWindow) {
+  QWidget window;
+  window.resize(300, 200);
+  auto* card = new DCCardView(&window);
+  card->setGeometry(10, 20, 200, 100);
+  auto root = std::make_shared<DCViewNode>();
+  root->kind = "column";
+  auto box = std::make_shared<DCViewNode>();
+  box->kind = "column";
+  box->key = "picker";
+  box->width = 80;
+  box->height = 30;
+  root->children.push_back(box);
+  card->setRoot(root);
+  window.move(100, 100);
+  window.show();
+  QCoreApplication::processEvents();
+  QRectF placed;
+  for (const auto& v : card->placedViews()) {
+    if (v.node->key == "picker") placed = v.rect;
+  }
+  ASSERT_EQ(placed.size(), QSizeF(80, 30));
+  for (const QPoint at : {QPoint(100, 100), QPoint(340, 260)}) {
+    window.move(at);
+    QCoreApplication::processEvents();
+    const auto rect = DCUtils::getRect("picker");
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(*rect, QRectF(card->mapToGlobal(placed.topLeft()), placed.size())) << at.x();
+  }
+  delete card;
+  EXPECT_FALSE(DCUtils::getRect("picker"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/drop_down_item.h"
 #include "app/im/cards/card_events.h"
 #include "app/im/cards/dc_label_dynamic.h"
@@ -22,6 +23,13 @@
 #include "app/shell/desktop_channel_manager.h"
 
 namespace {
+
+// A folding label's fold state, kept for the card's life under the label's
+// key, so that the label stays as the user left it through rebuilds of the
+// card also where the card has no id for a draft.
+struct LabelFoldState : DCViewState {
+  std::shared_ptr<bool> folded = std::make_shared<bool>(true);
+};
 
 using json = nlohmann::ordered_json;
 constexpr uint32_t kRedDot = 0xFFF26D61;
@@ -282,6 +290,11 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
         d.foldType = foldType;
         d.unfoldText = autoFold ? unfold : "";
         d.foldText = autoFold ? fold : "";
+        if (autoFold) {
+          d.folded = DCViewStates::obtain<LabelFoldState>(args.logic, "fold_" + elementId, [] {
+                       return std::make_shared<LabelFoldState>();
+                     })->folded;
+        }
         node->live = std::make_shared<DCLabelDynamic>(std::move(d));
       }
       textView = node;

@@ -58,6 +58,7 @@ DCRichText DCLabelDynamic::content(double width) {
       fold_ = std::make_shared<DCExpandableRichText>(a_.cardId, a_.draftKey, shown, a_.textStyle,
                                                      a_.foldType, a_.textAlign, a_.unfoldText,
                                                      a_.foldText, a_.maxLines);
+      fold_->shareFolded(a_.folded);
       fold_->changed = [this] { notifyChanged(); };
     } else {
       fold_->setSpans(shown);

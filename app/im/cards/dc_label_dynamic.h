@@ -27,6 +27,9 @@ struct LabelDynamicArgs {
   bool autoFold = false;
   int foldType = 0;
   std::string unfoldText, foldText;
+  // Whether the text is folded, held by the label's view state so that it
+  // outlives rebuilds of the card; the label's own when none is given.
+  std::shared_ptr<bool> folded;
 };
 
 class DCLabelDynamic : public DCLiveText {

@@ -65,13 +65,13 @@ void DCExpandableRichText::readDraft() {
       DynamicEngineLogic::getInstance().queryInputDraft(cardId_, id_, /*persistent=*/false);
   if (!draft || draft->empty()) return;
   // A draft that does not decode fails the build, as any build failure does.
-  readMore_ = _restoreDraft(*draft).value_or(true);
+  *readMore_ = _restoreDraft(*draft).value_or(true);
 }
 
 void DCExpandableRichText::_onTapLink() {
-  readMore_ = !readMore_;
+  *readMore_ = !*readMore_;
   DynamicEngineLogic::getInstance().saveOrUpdateInputDraft(cardId_, id_,
-                                                           _createDraftData(readMore_),
+                                                           _createDraftData(*readMore_),
                                                            /*persistent=*/false);
   notifyChanged();
 }
@@ -83,13 +83,14 @@ DCRichText DCExpandableRichText::content(double width) {
   rt.style = style_;
   rt.align = align_;
   rt.clip = true;
-  rt.maxLines = readMore_ ? maxLines_ : 1 << 30;
+  const bool folded = *readMore_;
+  rt.maxLines = folded ? maxLines_ : 1 << 30;
   rt.id = id_;
   const bool exceeds =
       hasExceededMaxLines(measureSpans_ ? *measureSpans_ : spans_, style_, maxLines_, width);
   auto tap = [this] { _onTapLink(); };
   if (foldType_ == 1) {
-    if (readMore_ && exceeds) {
+    if (folded && exceeds) {
       auto fade = std::make_shared<DCViewNode>();
       fade->kind = "column";
       fade->decoration = DCDecoration{};
@@ -122,7 +123,7 @@ DCRichText DCExpandableRichText::content(double width) {
     below->style = style_;
     below->maxLines = 1;
     below->pieces.push_back(
-        controlText(readMore_ ? expandText_ : collapseText_, style_.fontSize, kLinkColor, tap));
+        controlText(folded ? expandText_ : collapseText_, style_.fontSize, kLinkColor, tap));
     rt.below = below;
   }
   return rt;

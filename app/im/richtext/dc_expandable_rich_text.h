@@ -3,6 +3,7 @@
 // under the text that folds and unfolds it (fold type 0), or an overlay at
 // its bottom right that only unfolds (fold type 1). Whether it is unfolded
 // is a card draft {"read_more": bool}, in memory, so it survives rebuilds.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,12 @@ class DCExpandableRichText : public DCLiveText {
                        std::string textAlign, std::string expandText, std::string collapseText,
                        int maxLines);
   DCRichText content(double width) override;
-  bool readMore() const { return readMore_; }
+  bool readMore() const { return *readMore_; }
+  // Keeps whether it is folded in `folded`, which a view state that outlives
+  // this view holds, starting from what it holds.
+  void shareFolded(std::shared_ptr<bool> folded) {
+    if (folded) readMore_ = std::move(folded);
+  }
   void setSpans(std::vector<DCInlinePiece> spans) { spans_ = std::move(spans); }
   // The pieces that decide whether the text exceeds its lines, when they are
   // not the shown ones (a label measures its links without their icons).
@@ -42,5 +48,5 @@ class DCExpandableRichText : public DCLiveText {
   int foldType_;
   std::string align_, expandText_, collapseText_;
   int maxLines_;
-  bool readMore_ = true;
+  std::shared_ptr<bool> readMore_ = std::make_shared<bool>(true);
 };

@@ -647,6 +647,31 @@ TEST_F(DCLabelFoldTest, TheControlBelowTogglesAndTheStateOutlivesARebuild) {
   EXPECT_TRUE(pointAt("展开")) << "and folded";
 }
 
+// A card without a card id keeps no fold draft: its label stays as the
+// user left it through rebuilds of the card, and another card of the same
+// template starts folded.
+TEST_F(DCLabelFoldTest, WithoutACardIdTheFoldStateLivesWithTheCard) {
+  cardIdTag.clear();
+  showFolding("0", longText());
+  const auto unfold = pointAt("展开");
+  ASSERT_TRUE(unfold);
+  window_events::Pointer pointer(card);
+  pointer.click(card, *unfold);
+  settle();
+  EXPECT_GT(shownLimit(), 10000);
+  EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft("", "null_s", false), std::nullopt);
+  rebuild();
+  EXPECT_GT(shownLimit(), 10000) << "a rebuilt card keeps the label unfolded";
+  ASSERT_TRUE(pointAt("收起"));
+  pointer.leave();
+  // Another card of the same message and template, in the same window engine.
+  logic = DynamicCardLogic{};
+  showCard(R"(<label id="s" text=")" + longText() + R"(" lines="1" auto_fold="1" fold_type="0"/>)",
+           "");
+  settle();
+  EXPECT_EQ(shownLimit(), 1);
+}
+
 // A link in a label's text is taken by the pointer and opens the address,
 // with no open type and an empty agent id.
 TEST_F(DCLabelFoldTest, ALinkInTheTextOpensItsAddress) {

@@ -41,7 +41,7 @@ class OneElementCardTest : public CardTest {
         events + "</events><contents>" + contents + "</contents></engine></template>";
     const std::string msg =
         "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"" + version +
-        "\"/></engines><tags><tag name=\"card_id\" value=\"card-1\"/>" + tags +
+        "\"/></engines><tags>" + cardIdTag + tags +
         "</tags></text></msg>";
     auto result = engine::toFuture(
         prepare(json{{"msg_unique_key", "mk"},
@@ -145,6 +145,8 @@ class OneElementCardTest : public CardTest {
   }
 
   std::string elementId = "s";
+  // The message's card id tag; empty for a card without an id.
+  std::string cardIdTag = R"(<tag name="card_id" value="card-1"/>)";
   // The template's events, and more tags of the message.
   std::string events;
   // More attributes of the card's root box (a click event of its own).

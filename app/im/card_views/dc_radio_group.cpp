@@ -133,6 +133,8 @@ DCViewPtr CustomCheckBoxGroup::customCheckBoxTile(const OptionEntity& option,
   auto text = optionTextView(option.text, a_.fontSize, kTextColor);
   text->flexFit = DCFlexFit::tight;
   text->flexShare = 1;
+  // The text shows the click cursor whether or not its option takes a tap.
+  text->pointerCursor = true;
   auto tile = std::make_shared<DCViewNode>();
   tile->kind = "row";
   tile->crossAxis = "center";

@@ -334,3 +334,32 @@ TEST_F(DCRadioGroupTest, AnEmptyIdKeepsItsPlaceInTheSubmittedList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The option's text shows the click cursor also where its option takes no
+// tap; the check box of a disabled option does not.
+TEST_F(DCRadioGroupTest, TheOptionTextShowsTheClickCursor) {
+  show(R"(mode="1" optionsConfig="${cfg.content}")", std::string(kOptions) + kConfig);
+  card.show();
+  settle();
+  window_events::Pointer pointer(card);
+  auto cursorAt = [&](const std::string& id, bool onText) {
+    for (const auto& v : card.placedViews()) {
+      if (v.node->key != "g_" + id) continue;
+      const QPointF at = onText ? QPointF(v.rect.right() - 20, v.rect.center().y())
+                                : QPointF(v.rect.left() + 12, v.rect.center().y());
+      pointer.move(card, at);
+      settle();
+      return card.cursor().shape();
+    }
+    ADD_FAILURE() << "no row for " << id;
+    return Qt::ArrowCursor;
+  };
+  EXPECT_EQ(cursorAt("A", true), Qt::PointingHandCursor);
+  EXPECT_EQ(cursorAt("A", false), Qt::PointingHandCursor);
+  EXPECT_EQ(cursorAt("B", true), Qt::PointingHandCursor) << "B is disabled, its text is not";
+  EXPECT_EQ(cursorAt("B", false), Qt::ArrowCursor);
+}
+
+}  // namespace

@@ -343,5 +343,6 @@ void ContactChip::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()), radius, radius);
   painter.setFont(font_);
   painter.setPen(QColor::fromRgba(kChipText));
-  painter.drawText(nameRect(), Qt::AlignLeft | Qt::AlignVCenter, shownName());
+  // Centred: a name cut short keeps the space left over on both sides.
+  painter.drawText(nameRect(), Qt::AlignHCenter | Qt::AlignVCenter, shownName());
 }

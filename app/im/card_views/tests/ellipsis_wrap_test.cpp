@@ -164,6 +164,43 @@ TEST(EllipsisWrapTest, AContactChipCutsALongNameAndKeepsTheAvatar) {
   EXPECT_EQ(chip.shownName(), "Alexandra Konstantinopoulou-Whitfield");
 }
 
+// A name cut short is drawn centred in the space the pill leaves it: the
+// space left over lies on both sides of the text, not only after it.
+TEST(EllipsisWrapTest, ACutNameIsCentredInThePill) {
+  ContactChip chip(person(7, "Alexandra Konstantinopoulou-Whitfield"));
+  QFont font = chip.font();
+  font.setPixelSize(13);
+  const QFontMetrics metrics(font);
+  const int nameLeft = 4 + 16 + 4;
+  // A width whose cut name leaves room over, so that the side it lies on shows.
+  int width = 0, spare = 0;
+  for (int w = 90; w < 200 && spare < 5; ++w) {
+    width = w;
+    const int room = w - nameLeft - 8;
+    spare = room - metrics.horizontalAdvance(metrics.elidedText(
+                       "Alexandra Konstantinopoulou-Whitfield", Qt::ElideRight, room));
+  }
+  ASSERT_GE(spare, 5);
+  chip.resize(width, 24);
+  chip.show();
+  const QImage picture = chip.grab().toImage();
+  // The text's pixels: clearly darker than the pill's grey.
+  int first = -1, last = -1;
+  for (int x = nameLeft; x < width - 8; ++x) {
+    for (int y = 3; y < 21; ++y) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.red() + c.green() + c.blue() < 3 * 0xF2 - 90) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  }
+  ASSERT_GE(first, 0);
+  const int before = first - nameLeft, after = (width - 8 - 1) - last;
+  EXPECT_LE(std::abs(before - after), 3) << "space before " << before << ", after " << after;
+}
+
 // Six contacts in two lines of a 260 wide field; the rest behind the total.
 TEST(EllipsisWrapTest, ContactChipsInTwoLinesWithTheirTotal) {
   std::vector<QWidget*> chips;

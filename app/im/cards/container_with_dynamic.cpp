@@ -279,6 +279,43 @@ class OptionRowDelegate : public QStyledItemDelegate {
   }
 };
 
+// The whole text of a cut row as a host tooltip while the pointer is over
+// the row; the host hides it when the pointer leaves the row, for another
+// row or out of the list.
+class RowTips : public QObject {
+ public:
+  explicit RowTips(QListWidget* list) : QObject(list), list_(list) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::MouseMove) {
+      over(list_->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint()));
+    } else if (e->type() == QEvent::Leave) {
+      over(nullptr);
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  void over(QListWidgetItem* item) {
+    if (item == current_) return;
+    if (current_ && tipped_) DesktopChannelManager::instance().hideToolTip();
+    current_ = item;
+    const QString whole = item ? item->data(Qt::UserRole).toString() : QString();
+    tipped_ = !whole.isEmpty();
+    if (!tipped_) return;
+    const QRect row = list_->visualItemRect(item);
+    DesktopChannelManager::instance().showToolTip(
+        whole.toStdString(),
+        QRectF(rectInWindow(list_->viewport()).topLeft() + QPointF(row.topLeft()),
+               QSizeF(row.size())));
+  }
+
+  QListWidget* list_;
+  QListWidgetItem* current_ = nullptr;
+  bool tipped_ = false;
+};
+
 }  // namespace
 
 struct ContainerWithDynamicHeight::Subscription {
@@ -779,14 +816,8 @@ void ContainerWithDynamic::_showOverlay(const std::vector<SearchOption>& default
                      [this, alive, list](QListWidgetItem* i) {
                        if (alive.lock()) pick(static_cast<size_t>(list->row(i)));
                      });
-    QObject::connect(list, &QListWidget::itemEntered, list, [list](QListWidgetItem* i) {
-      const QString whole = i->data(Qt::UserRole).toString();
-      if (whole.isEmpty()) return;
-      DesktopChannelManager::instance().showToolTip(
-          whole.toStdString(), QRectF(rectInWindow(list->viewport()).topLeft() +
-                                          QPointF(list->visualItemRect(i).topLeft()),
-                                      QSizeF(list->visualItemRect(i).size())));
-    });
+    list->viewport()->setMouseTracking(true);
+    list->viewport()->installEventFilter(new RowTips(list));
     // The list's 8 beyond its rows: 4 above and 4 below.
     content = new QWidget;
     auto* column = new QVBoxLayout(content);

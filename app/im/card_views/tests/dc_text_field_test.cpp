@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHoverEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -825,6 +826,150 @@ TEST_F(DCTextInputTest, AnInputIsTappedWhereverItsBoxIsPressedAndLetGoNearby) {
   pointer.release(*textBox, QPointF(40, 200));
   settle();
   EXPECT_TRUE(taps().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The search box's pick through the window: a click on an option of the
+// open list takes it, runs the select event and reports the pick; the card
+// behind, with a click of its own, takes nothing of it. A press on an
+// option let go elsewhere takes nothing.
+TEST_F(DCTextInputTest, APickThroughTheWindowRunsTheSelectEvent) {
+  const std::string tpl =
+      "<template><engine n=\"t\" v=\"1\" t=\"vcengine\"><layout><flexbox id=\"root\" "
+      "direction=\"column\" click=\"rootev\"><item id=\"i_s\" view=\"s\" margin_bottom=\"300\"/>"
+      "</flexbox></layout><views><search id=\"s\" options=\"${opts.content}\" select=\"ev_pick\"/>"
+      "</views><events><local_event id=\"rootev\" action=\"noop\"/>"
+      "<local_event id=\"ev_pick\" action=\"noop\"/></events><contents>" +
+      std::string(kOptions) + "</contents></engine></template>";
+  showMap(json{{"msg_unique_key", "mk"},
+               {"msg", message()},
+               {"template", tpl},
+               {"dynamic_content", json::object()},
+               {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+  auto reportsOf = [this](const std::string& what) {
+    size_t n = 0;
+    for (const auto& m : host.sentMessages("local_report_others"))
+      if (m.params && m.params->find(what) != std::string::npos) ++n;
+    return n;
+  };
+  auto input = searchInput("s");
+  ASSERT_TRUE(input && input->widget());
+  window->activateWindow();
+  window_events::Pointer pointer(*view);
+  QWidget* box = input->widget();
+  pointer.click(*box, QPointF(30, box->height() / 2.0));
+  settle();
+  ASSERT_TRUE(input->listOpen());
+  auto* list = window->findChild<QListWidget*>();
+  ASSERT_TRUE(list && list->isVisible());
+  QWidget* rows = list->viewport();
+  const QPoint bob = list->visualItemRect(list->item(1)).center();
+  const size_t rootBefore = reportsOf("rootev");
+
+  // Pressed on Bob, let go on Cy: nothing is taken.
+  pointer.press(*rows, bob);
+  pointer.release(*rows, list->visualItemRect(list->item(2)).center());
+  settle();
+  EXPECT_FALSE(element<DCSearchField>("s")->getUserInput());
+
+  if (!input->listOpen()) {
+    pointer.click(*box, QPointF(30, box->height() / 2.0));
+    settle();
+  }
+  ASSERT_TRUE(input->listOpen());
+  list = window->findChild<QListWidget*>();
+  pointer.click(*list->viewport(), list->visualItemRect(list->item(1)).center());
+  settle();
+  EXPECT_FALSE(input->listOpen());
+  EXPECT_EQ(input->text(), "Bob");
+  const auto fields = element<DCSearchField>("s")->getUserInput();
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(json::parse(fields->at(0).value)["selectedOptions"][0]["id"], "2");
+  EXPECT_EQ(reportsOf("search:s"), 1u);
+  EXPECT_EQ(reportsOf("rootev"), rootBefore) << "the card's click did not run";
+  EXPECT_EQ(json::parse(*draftOf("s"))["user_select_option"]["id"], "2");
+}
+
+}  // namespace
+
+namespace {
+
+// Keys reach the text field only once it has the focus; what is typed there
+// is submitted and kept as the draft.
+TEST_F(DCTextInputTest, KeysTypedIntoTheFieldThroughTheWindow) {
+  show(R"(<text_field id="t" placeholder="Name"/>)");
+  auto input = textInput("t");
+  ASSERT_TRUE(input && input->widget());
+  window->activateWindow();
+  settle();
+  // The focus elsewhere in the window: the keys are not the field's.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  window_events::keyClicks(*view, "no");
+  settle();
+  EXPECT_EQ(element<DCTextField>("t")->getUserInput()->at(0).value, "") << "no focus";
+  window_events::Pointer pointer(*view);
+  pointer.click(*input->widget(), QPointF(20, input->widget()->height() / 2.0));
+  window_events::keyClicks(*view, "Ann");
+  settle();
+  const auto fields = element<DCTextField>("t")->getUserInput();
+  ASSERT_EQ(fields->size(), 1u);
+  EXPECT_EQ(fields->at(0).value, "Ann");
+  EXPECT_EQ(fields->at(0).placeholder, "Name");
+  const json draft = json::parse(*draftOf("t"));
+  EXPECT_EQ(draft["user_input_text"], "Ann");
+  EXPECT_EQ(draft["selection"], 3);
+}
+
+// A row whose text is cut shows it whole as a host tooltip while the pointer
+// is over it, and the host hides it again when the pointer leaves the row,
+// for another row or out of the list; a row shown whole asks for nothing.
+TEST_F(DCTextInputTest, ACutRowShowsItsWholeTextWhileThePointerIsOverIt) {
+  show(R"(<search id="s" options="${opts.content}"/>)", kOptions);
+  auto input = searchInput("s");
+  ASSERT_TRUE(input);
+  auto settings = ContainerWithDynamic::Settings{};
+  settings.elementId = "s";
+  settings.cardLogic = &logic;
+  SearchOption cut, whole;
+  cut.id = cut.name = "long";
+  cut.desc = std::string(300, 'w');
+  whole.id = whole.name = "short";
+  whole.desc = "Ann";
+  settings.options = {cut, whole};
+  input->update(settings);
+  window->activateWindow();
+  window_events::Pointer pointer(*view);
+  QWidget* box = input->widget();
+  pointer.click(*box, QPointF(30, box->height() / 2.0));
+  settle();
+  ASSERT_TRUE(input->listOpen());
+  auto* list = window->findChild<QListWidget*>();
+  ASSERT_TRUE(list);
+  QWidget* rows = list->viewport();
+  const QPointF onCut = QPointF(list->visualItemRect(list->item(0)).center());
+  const QPointF onWhole = QPointF(list->visualItemRect(list->item(1)).center());
+  auto counts = [&] {
+    return std::pair(host.sentMessages("show_tooltip").size(),
+                     host.sentMessages("hide_tooltip").size());
+  };
+  host.clearSent();
+  pointer.move(*rows, onCut);
+  settle();
+  EXPECT_EQ(counts(), std::pair(size_t{1}, size_t{0}));
+  pointer.move(*rows, onWhole);
+  settle();
+  EXPECT_EQ(counts(), std::pair(size_t{1}, size_t{1})) << "left the cut row";
+  pointer.move(*rows, onCut);
+  settle();
+  EXPECT_EQ(counts(), std::pair(size_t{2}, size_t{1}));
+  pointer.move(*view, QPointF(5, 650));
+  settle();
+  EXPECT_EQ(counts(), std::pair(size_t{2}, size_t{2})) << "left the list";
+  ASSERT_FALSE(host.sentMessages("show_tooltip").empty());
+  EXPECT_EQ(json::parse(*host.sentMessages("show_tooltip")[0].params)["tips"], cut.desc);
 }
 
 }  // namespace

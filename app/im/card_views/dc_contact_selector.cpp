@@ -24,6 +24,7 @@
 #include "app/shell/controls/top_conversation.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 using json = nlohmann::ordered_json;
 
@@ -635,7 +636,7 @@ QCoro::Task<DCContactSelector::Contacts> DCContactSelector::loadSelected(Dynamic
   if (logic) co_await DCStorageUtil::instance().init(*logic);
   const auto saved = queryDraft();
   onRestoreDraft(saved);
-  LogUtil::info(kTag, "loadSelected : " + saved.value_or(""));
+  LogUtil::info(kTag, "loadSelected : " + (saved ? redactedJson(*saved) : std::string("null")));
   Contacts out = *contacts;
   co_return out;
 }

@@ -596,3 +596,30 @@ TEST_F(DCContactSelectorTest, TheFieldLogsTheShownTextAndTheFetchedCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The draft the field starts from is logged as it was read: the record, or
+// null without one.
+TEST_F(DCContactSelectorTest, TheDraftReadAtTheStartIsLogged) {
+  auto loadLines = [this] {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("log_event")) {
+      const std::string line = json::parse(*m.params).value("msg", "");
+      if (line.find("loadSelected : ") != std::string::npos)
+        out.push_back(line.substr(line.find("loadSelected : ")));
+    }
+    return out;
+  };
+  show("");
+  EXPECT_EQ(loadLines(), std::vector<std::string>{"loadSelected : null"});
+  const std::string draftText = DCContactSelector::_createDraftData(answerOf({person("1", "Ann")}));
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "s", draftText, false);
+  host.clearSent();
+  reset();
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "s", draftText, false);
+  show("");
+  EXPECT_EQ(loadLines(), std::vector<std::string>{"loadSelected : " + draftText});
+}
+
+}  // namespace

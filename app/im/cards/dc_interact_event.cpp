@@ -171,8 +171,9 @@ void DCInteractEvent::onEventChatInfo(const ChatInfo* chatInfo, int differKey,
   const int64_t loadingStyle = getIntAttrWithDefault("loading_style", differKey, 0, contents);
   auto self = std::static_pointer_cast<DCInteractEvent>(shared_from_this());
   const ChatInfo chat = *chatInfo;
-  auto onSuccess = [self, engine, chat, differKey, logic] {
-    self->callSuccess(engine->wholeContent, &chat, differKey, logic);
+  // The success event is named under this run's contents (a list row's own, say).
+  auto onSuccess = [self, contents, chat, differKey, logic] {
+    self->callSuccess(contents, &chat, differKey, logic);
   };
   engine::detach(DynamicEngineLogic::getInstance().doInteractivity(
       cardId, chat, *logic, key.value_or(""), fields, silent, loadingStyle, method,

@@ -160,6 +160,30 @@ TEST_F(DCInteractEventTest, AFailedAnswerArmsNothing) {
   EXPECT_FALSE(DynamicEngineLogic::getInstance().interactSuccess);
 }
 
+// The success event is named under the contents the request ran with, such
+// as a list row's own.
+TEST_F(DCInteractEventTest, TheSuccessEventIsNamedUnderTheRunsContents) {
+  DynamicCardLogic logic;
+  auto built = engine::toFuture(logic.buildEngine(cardMap("mk-n")));
+  settle();
+  auto card = built.get();
+  DCContentMap row = card->wholeContent;
+  auto next = std::make_shared<TextItem>("next");
+  next->content = "ev_after";
+  row["next"] = next;
+  DCEventContext context;
+  context.contents = &row;
+  context.chatInfo = logic.chatInfo.get();
+  context.logic = &logic;
+  card->getEvent("ev_next")->onEvent(context);
+  settle();
+  ASSERT_EQ(interactRequests().size(), 1u);
+  EXPECT_TRUE(DynamicEngineLogic::getInstance().interactSuccess);
+  const auto armed = DynamicEngineLogic::getInstance().takeSuccessEvent();
+  ASSERT_TRUE(armed);
+  EXPECT_EQ(armed->key, "ev_after");
+}
+
 TEST_F(DCInteractEventTest, ExpiredCardsSendNothing) {
   struct Case {
     int64_t expireOffset;

@@ -140,17 +140,17 @@ DCViewPtr DCTimeSelector::generateView(const LayoutParams& params, const DCMargi
   if (!ctx->selectEvent) LogUtil::error(std::string(kTag) + "[DC_EVENT]", "select event is null!");
   build_ = ctx;
 
+  // Every build makes a new field, in its hint until it knows a time, that
+  // reads the draft again.
   const std::string place = args.instanceKey.value_or(getWidgetId());
+  DCSelectorField::Looks looks;
+  looks.locatingKey = getWidgetId() + "#" + place + "#time";
+  looks.height = height;
+  looks.fullWidthText = true;
   auto& field = fields_[place];
-  if (!field) {
-    DCSelectorField::Looks looks;
-    looks.locatingKey = getWidgetId() + "#" + place + "#time";
-    looks.height = height;
-    looks.fullWidthText = true;
-    field = std::make_shared<DCTimeSelectorField>(
-        std::move(looks), std::static_pointer_cast<DCTimeSelector>(shared_from_this()));
-    field->start(args.logic);
-  }
+  field = std::make_shared<DCTimeSelectorField>(
+      std::move(looks), std::static_pointer_cast<DCTimeSelector>(shared_from_this()));
+  field->start(args.logic);
   return wrapWidget(field->build(selType_, placeholder_, enabled, params._width), margins, args);
 }
 

@@ -61,6 +61,7 @@ class DCTimeSelector : public DCInputWidget {
   std::string placeholder_;
   bool selType_ = false;
   std::shared_ptr<BuildContext> build_;
-  // The field of each place the element is shown at, by instance key.
+  // The field of the last build at each place the element is shown at, by
+  // instance key.
   std::map<std::string, std::shared_ptr<DCTimeSelectorField>> fields_;
 };

@@ -9,6 +9,7 @@
 
 #include "app/im/card_views/dc_selector_field.h"
 #include "app/im/card_views/tests/one_element_card.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -228,6 +229,98 @@ TEST_F(DCTimeSelectorTest, PickersLetTheirCardGo) {
     EXPECT_TRUE(widget.expired());
     EXPECT_TRUE(engine.expired());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The field through the window: a press and its release on it ask the
+// host's picker, and the card behind, with a click of its own, sees none of
+// it; a press and a release of which only one is on the field ask nothing.
+// A disabled field has no tap: its click is the card's.
+TEST_F(DCTimeSelectorTest, AClickOnTheFieldThroughTheWindow) {
+  const int64_t picked = 1714960800000;
+  answer = json{{"date_time", picked}}.dump();
+  events = R"(<local_event id="rootev" action="noop"/>)";
+  rootAttrs = R"(click="rootev")";
+  auto rootReports = [this] {
+    size_t n = 0;
+    for (const auto& m : host.sentMessages("local_report_others"))
+      if (m.params && m.params->find("rootev") != std::string::npos) ++n;
+    return n;
+  };
+  auto fieldRect = [this] {
+    for (const auto& v : card.placedViews())
+      if (v.node == field()) return v.rect;
+    return QRectF();
+  };
+  show("", "", R"(margin_bottom="60")");
+  card.show();
+  settle();
+  const QRectF f = fieldRect();
+  ASSERT_FALSE(f.isEmpty());
+  const QPointF on = f.center();
+  const QPointF ground(on.x(), f.bottom() + 30);
+  ASSERT_LT(ground.y(), card.height());
+  window_events::Pointer pointer(card);
+  pointer.move(card, on);
+  EXPECT_EQ(card.cursor().shape(), Qt::PointingHandCursor);
+  pointer.wheel(card, on, QPoint(0, -120));
+  pointer.press(card, on);
+  pointer.release(card, ground);
+  pointer.press(card, ground);
+  pointer.release(card, on);
+  settle();
+  EXPECT_TRUE(actionData("show_time_selector").empty());
+  EXPECT_EQ(selector->selectedTime(), DCTimeSelector::kNoTime);
+  const size_t rootBefore = rootReports();
+
+  pointer.click(card, on);
+  settle();
+  EXPECT_EQ(actionData("show_time_selector").size(), 1u);
+  EXPECT_EQ(selector->selectedTime(), picked);
+  EXPECT_EQ(firstText(), DCTimeSelector::formatDateTime(false, picked));
+  EXPECT_EQ(rootReports(), rootBefore) << "the root's click did not run";
+  pointer.click(card, ground);
+  settle();
+  EXPECT_EQ(rootReports(), rootBefore + 1);
+  EXPECT_EQ(actionData("show_time_selector").size(), 1u);
+
+  reset();
+  show(R"(state="disabled")");
+  card.show();
+  settle();
+  window_events::Pointer again(card);
+  const size_t before = rootReports();
+  const size_t asks = actionData("show_time_selector").size();
+  again.click(card, fieldRect().center());
+  settle();
+  EXPECT_EQ(actionData("show_time_selector").size(), asks);
+  EXPECT_EQ(rootReports(), before + 1) << "a disabled field leaves its click to the card";
+}
+
+}  // namespace
+
+namespace {
+
+// A tap the host leaves unanswered takes the field out of its hint, showing
+// the (empty) selected time; the next build is a new field, in its hint again.
+TEST_F(DCTimeSelectorTest, ABuildAfterAnUnansweredTapShowsThePlaceholderAgain) {
+  answer = "";
+  host.answerHostEvent("dc_action", [](const Front2NAMessage&) { return Value(); });
+  show(R"(placeholder="When")");
+  card.show();
+  settle();
+  EXPECT_EQ(firstText(), "When");
+  tapView(field());
+  settle();
+  EXPECT_EQ(actionData("show_time_selector").size(), 1u);
+  EXPECT_EQ(selector->selectedTime(), DCTimeSelector::kNoTime);
+  EXPECT_EQ(firstText(), "") << "out of its hint, no time to show";
+  rebuild();
+  settle();
+  EXPECT_EQ(firstText(), "When");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/im/card_views/dc_image_view.h"
 
+#include <QDir>
 #include <QString>
 #include <cmath>
 
@@ -14,6 +15,7 @@
 #include "app/services/log_util.h"
 #include "app/shell/controls/desktop_hover_widget.h"
 #include "app/shell/controls/image_loader.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -73,8 +75,10 @@ std::shared_ptr<DCWidget> DCImageView::copy() const { return std::make_shared<DC
 
 std::optional<std::string> DCImageView::localImageFile(const std::optional<std::string>& resDir,
                                                        const std::string& local) {
-  if (local.empty() || local == "." || local == ".." ||
-      local.find_first_of("/\\") != std::string::npos || local.find('\0') != std::string::npos) {
+  if (local.empty() || local.find('\0') != std::string::npos) return std::nullopt;
+  // A name may sit in a folder of the images, but ".." must not lead out of them.
+  const QString clean = QDir::cleanPath(QString::fromStdString(local));
+  if (QDir::isAbsolutePath(clean) || clean == "." || clean == ".." || clean.startsWith("../")) {
     return std::nullopt;
   }
   return resDir.value_or("") + "/images/" + local;
@@ -193,15 +197,11 @@ DCViewPtr DCImageView::generateView(const LayoutParams& params, const DCMargins&
         view->imagePath = *file;
         if (!isBackground) view->tint = tintColor;
       } else {
-        LogUtil::waring(kTag, "local image is no plain file name: " + local);
+        LogUtil::waring(kTag, "local image leaves the resource folder: " + redactedExcerpt(local));
       }
     } else if (!localPath.empty()) {
-      if (engineLogic.isUnderHostFolder(localPath)) {
-        view->imagePath = localPath;
-        view->imageFit.clear();
-      } else {
-        LogUtil::waring(kTag, "local_path outside the host's folders: " + localPath);
-      }
+      view->imagePath = localPath;
+      view->imageFit.clear();
     }
     // The shared hover frame: "tips" for the host's tooltip, a hover colour,
     // square corners, and the position reported under the instance's key.
@@ -222,8 +222,7 @@ DCViewPtr DCImageView::generateView(const LayoutParams& params, const DCMargins&
             getDCContentAttrByName("foreground_img_local_paths", contents))) {
       for (const auto& item : array->items) {
         const auto* text = dynamic_cast<const TextItem*>(item.get());
-        if (!text || text->content.empty()) continue;
-        if (engineLogic.isUnderHostFolder(text->content)) paths.push_back(text->content);
+        if (text && !text->content.empty()) paths.push_back(text->content);
       }
     }
     if (!paths.empty()) {

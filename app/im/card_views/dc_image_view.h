@@ -1,7 +1,7 @@
 #pragma once
 // The image element: a network image (sized from the width its parent
 // offers and the image's ratio), an image of the card's resource folder, or
-// a file of a folder the host gave out; clipped to its corners, tinted,
+// a file of the local disk; clipped to its corners, tinted,
 // with foreground images, a hover tip and its click and hover events. It is
 // also the background image of a flex box.
 #include <qcoro/qcorotask.h>
@@ -39,8 +39,8 @@ class DCImageView : public DCWidget {
   // when the ask fails (an error of the task), nothing is cached.
   static QCoro::Task<std::optional<std::map<std::string, std::string>>> getHeaders(
       std::string url, std::string auth);
-  // The resource image's file, or none when "local" is not a bare file name
-  // (a name with a folder part could leave the resource folder).
+  // The resource image's file, or none when "local" is empty or leads out of
+  // the resource folder's images.
   static std::optional<std::string> localImageFile(const std::optional<std::string>& resDir,
                                                    const std::string& local);
 };

@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <limits>
 
 #include "app/im/cards/card_xml.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/shell/controls/image_loader.h"
@@ -42,8 +44,10 @@ class DCImageViewTest : public CardTest {
 
 TEST_F(DCImageViewTest, LocalNamesStayInsideTheResourceFolder) {
   const std::vector<std::pair<std::string, bool>> names = {
-      {"icon.png", true}, {"icon.svg", true}, {"../secret.png", false}, {"a/b.png", false},
-      {"..", false},      {"", false},        {"a\\b.png", false},      {"/etc/passwd", false}};
+      {"icon.png", true},       {"icon.svg", true},        {"icons/ok.png", true},
+      {"a/../b.png", true},     {"a\\b.png", true},        {"../secret.png", false},
+      {"a/../../x.png", false}, {"..", false},             {".", false},
+      {"", false},              {"/etc/passwd", false}};
   for (const auto& [name, allowed] : names) {
     const auto file = DCImageView::localImageFile(std::string("/res"), name);
     EXPECT_EQ(file.has_value(), allowed) << name;
@@ -52,23 +56,28 @@ TEST_F(DCImageViewTest, LocalNamesStayInsideTheResourceFolder) {
   EXPECT_EQ(DCImageView::localImageFile(std::nullopt, "a.png"), "/images/a.png");
   auto escaped = build(R"(<imageview id="i" local="../../x.png"/>)");
   EXPECT_TRUE(escaped->imagePath.empty());
+  auto nested = build(R"(<imageview id="i" local="dynamic_card/ok.png"/>)");
+  EXPECT_EQ(nested->imagePath, "/images/dynamic_card/ok.png");
 }
 
-TEST_F(DCImageViewTest, LocalPathsOnlyFromFoldersTheHostGaveOut) {
-  const std::string inside = makeFile("cache/pic.png");
-  const std::string outside = makeFile("other/pic.png");
-  auto& engineLogic = DynamicEngineLogic::getInstance();
-  auto view = build("<imageview id=\"i\" local_path=\"" + inside + "\"/>");
-  EXPECT_TRUE(view->imagePath.empty());
-  engineLogic.rememberHostFolder(dir.filePath("cache").toStdString());
-  view = build("<imageview id=\"i\" local_path=\"" + inside + "\"/>");
-  EXPECT_EQ(view->imagePath, inside);
+// "local_path" names any image file of the disk; it is drawn as it is.
+TEST_F(DCImageViewTest, LocalPathsShowAnImageFileOfTheDisk) {
+  const QString path = dir.filePath("anywhere/pic.png");
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QImage red(8, 8, QImage::Format_ARGB32);
+  red.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(red.save(path));
+  auto view = build("<imageview id=\"i\" width=\"20\" height=\"20\" local_path=\"" +
+                    path.toStdString() + "\"/>");
+  EXPECT_EQ(view->imagePath, path.toStdString());
   EXPECT_TRUE(view->imageFit.empty());
-  const std::string sneaky = dir.filePath("cache/../other/pic.png").toStdString();
-  EXPECT_TRUE(build("<imageview id=\"i\" local_path=\"" + sneaky + "\"/>")->imagePath.empty());
-  EXPECT_TRUE(build("<imageview id=\"i\" local_path=\"" + outside + "\"/>")->imagePath.empty());
+  DCCardView card;
+  card.setRoot(view);
+  card.resize(40, 40);
+  const QImage shot = card.grab().toImage();
+  EXPECT_EQ(shot.pixel(10, 10), qRgb(255, 0, 0));
   // "local" wins over "local_path".
-  view = build("<imageview id=\"i\" local=\"a.svg\" local_path=\"" + inside + "\"/>");
+  view = build("<imageview id=\"i\" local=\"a.svg\" local_path=\"" + path.toStdString() + "\"/>");
   EXPECT_EQ(view->imagePath, "/images/a.svg");
 }
 
@@ -95,7 +104,6 @@ TEST_F(DCImageViewTest, ForegroundPicturesLieOverAFixedSizeImageAndMove) {
   ASSERT_TRUE(gifFile.open(QIODevice::WriteOnly));
   gifFile.write(twoFrameGif());
   gifFile.close();
-  DynamicEngineLogic::getInstance().rememberHostFolder(folder.toStdString());
   auto paths = std::make_shared<ArrayItem>("fg");
   for (const QString& p : {folder + "/moving.gif", QString(), folder + "/moving.gif"}) {
     auto item = std::make_shared<TextItem>("p");

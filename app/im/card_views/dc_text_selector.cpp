@@ -411,7 +411,7 @@ QCoro::Task<std::string> DCTextSelector::tapSelector(QRectF rect) {
   std::vector<OptionItem> offered;
   if (ctx->fromOptions) offered = optionItems;
   const auto answer = co_await DynamicEngineLogic::getInstance().showTextSelector(
-      getWidgetId(), std::move(offered), eventId, mode, limit, ctx->borderWidth, rect, *ctx->logic);
+      key.value_or(""), std::move(offered), eventId, mode, limit, ctx->borderWidth, rect, *ctx->logic);
   onHostAnswer(answer, ctx->fromOptions);
   std::string shown = _userSelectedItemText.value_or("");
   co_return shown;
@@ -465,7 +465,7 @@ bool DCTextSelector::onHostAnswer(const std::optional<json>& items, bool fromOpt
 }
 
 void DCTextSelector::runSelectEvent() {
-  if (auto ctx = build_) ctx->runSelect("texts_selector:" + getWidgetId());
+  if (auto ctx = build_) ctx->runSelect("texts_selector:" + key.value_or(""));
 }
 
 std::optional<std::vector<InteractField>> DCTextSelector::getUserInput() {

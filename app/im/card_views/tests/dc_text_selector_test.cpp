@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/im/card_views/tests/one_element_card.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -326,6 +327,40 @@ TEST_F(DCTextSelectorTest, ADraftIsDroppedOnlyWhenTheContentCarriesTheChoice) {
   selector->_userSelectedItemText = "Picked";
   rebuild();
   EXPECT_EQ(selector->_userSelectedItemText, "Picked");
+}
+
+}  // namespace
+
+namespace {
+
+// In a list's cell the host's selector and the selection report name the
+// element by its id; the draft is kept under the cell's own key.
+TEST_F(DCTextSelectorTest, ACellsSelectorIsNamedByTheElementsId) {
+  events = R"(<interactive_msg id="ev"/>)";
+  answer = R"({"selected_items":[{"item_id":"b","item_text":"B"}]})";
+  show(R"(options="${opts.content}" select="ev")", kOptions);
+  ViewBuildArgs args;
+  args.contents = &logic.engine->wholeContent;
+  args.chatInfo = logic.chatInfo.get();
+  args.logic = &logic;
+  args.instanceKey = "3";
+  auto root = std::make_shared<DCViewNode>();
+  root->kind = "column";
+  root->children = {selector->getView(args)};
+  card.setRoot(root);
+  card.show();
+  settle();
+  window_events::Pointer pointer(card);
+  pointer.click(card, QPointF(20, 18));
+  settle();
+  const auto requests = selectorRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["selector_id"], "s");
+  EXPECT_EQ(shownText(), "B");
+  EXPECT_EQ(selectionReports("texts_selector:"), std::vector<std::string>{"texts_selector:s"});
+  const auto kept = DynamicEngineLogic::getInstance().queryInputDraft("card-1", "s_3", false);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, R"({"selected_id":"b","selected_text":"B"})");
 }
 
 }  // namespace

@@ -174,11 +174,19 @@ class InputFrame : public QWidget {
     if (onHover && e->type() == QEvent::HoverLeave) onHover(false);
     return QWidget::event(e);
   }
-  void mousePressEvent(QMouseEvent* e) override { trackTap(*e); }
-  void mouseMoveEvent(QMouseEvent* e) override { trackTap(*e); }
+  // A disabled input lets the pointer through to the card behind it.
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!enabled_) return e->ignore();
+    trackTap(*e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!enabled_) return e->ignore();
+    trackTap(*e);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!enabled_) return e->ignore();
     // A tap on the padding puts the caret in the editor, as one on the text does.
-    if (trackTap(*e) && editor && editor->isEnabled()) editor->setFocus(Qt::MouseFocusReason);
+    if (trackTap(*e) && editor) editor->setFocus(Qt::MouseFocusReason);
   }
   bool eventFilter(QObject* watched, QEvent* e) override {
     switch (e->type()) {
@@ -196,6 +204,7 @@ class InputFrame : public QWidget {
  private:
   // True when this release ends a tap, which has then been told.
   bool trackTap(const QMouseEvent& e) {
+    if (!enabled_) return false;
     if (e.type() == QEvent::MouseButtonPress) {
       if (e.button() == Qt::LeftButton) tap_.press(e.globalPosition());
     } else if (e.type() == QEvent::MouseMove) {
@@ -356,6 +365,7 @@ void ContainerWithDynamicHeight::update(Settings settings) {
     if (controller->text != boxText) setText(controller->text);
     styleEditor(box->edit, s_.fontSize, s_.textColor, s_.enabled);
     box->edit->setPlaceholderText(QString::fromStdString(s_.placeholder));
+    box->setLook(s_.enabled, containerHeight_ == kStartHeight ? 18 : 9);
   }
   started_ = false;
 }

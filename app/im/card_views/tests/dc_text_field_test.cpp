@@ -972,4 +972,24 @@ TEST_F(DCTextInputTest, ACutRowShowsItsWholeTextWhileThePointerIsOverIt) {
   EXPECT_EQ(json::parse(*host.sentMessages("show_tooltip")[0].params)["tips"], cut.desc);
 }
 
+// A disabled input takes no tap: pressed and let go on it or its frame, it
+// reports nothing and opens no list.
+TEST_F(DCTextInputTest, ADisabledInputTakesNoTap) {
+  show(R"(<search id="s" state="disabled" options="${opts.content}"/>)"
+       R"(<text_field id="t" state="disabled"/>)",
+       kOptions);
+  auto search = searchInput("s");
+  auto text = textInput("t");
+  ASSERT_TRUE(search && text);
+  window_events::Pointer pointer(*view);
+  host.clearSent();
+  for (QWidget* box : {search->widget(), text->widget()}) {
+    pointer.click(*box, QPointF(30, box->height() / 2.0));
+    pointer.click(*box, QPointF(box->width() - 6, box->height() / 2.0));
+  }
+  settle();
+  EXPECT_TRUE(actions("click_text_field").empty());
+  EXPECT_FALSE(search->listOpen());
+}
+
 }  // namespace

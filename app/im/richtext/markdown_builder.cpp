@@ -504,13 +504,18 @@ void MarkdownBuilder::blockAfter(const MdNode& element) {
   } else if (tag == "pre") {
     auto box = node("column");
     box->fillsWidth = true;
-    if (s_.styleSheet.codeblockDecoration)
-      box->decoration = mdDecoration(*s_.styleSheet.codeblockDecoration);
+    const auto& decoration = s_.styleSheet.codeblockDecoration;
+    if (decoration) box->decoration = mdDecoration(*decoration);
+    // What the block's builder draws shows only inside the decoration.
+    box->clipRadius = 0;
+    if (decoration && decoration->radius)
+      box->clipRadius = *std::min_element(decoration->radius->begin(), decoration->radius->end());
     box->children.push_back(content);
     result = box;
   } else if (tag == "hr") {
     // The rule is the decoration's top border: its colour, and its width as the thickness.
-    auto rule = node("column");
+    // A row: it takes the whole width it is given even without children.
+    auto rule = node("row");
     rule->fillsWidth = true;
     rule->height = 0;
     if (const auto& d = s_.styleSheet.horizontalRuleDecoration; d && d->top) {

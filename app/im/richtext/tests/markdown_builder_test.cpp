@@ -44,6 +44,7 @@ class MarkdownBuilderTest : public CardTest, public MarkdownBuilderDelegate {
     };
     s.tableKeyPrefix = "el";
     s.logic = &logic;
+    s.builders = builders;
     s.tableBuilder = [this](const std::string& key, const MdNode&, const MarkdownStyleSheet&,
                             MdTableRows) {
       tableKeys.push_back(key);
@@ -58,6 +59,7 @@ class MarkdownBuilderTest : public CardTest, public MarkdownBuilderDelegate {
   }
 
   DynamicCardLogic logic;
+  MdElementBuilders builders;
   std::vector<std::string> links, tapped, images, tableKeys;
   std::vector<Bullet> bullets;
 };
@@ -154,13 +156,61 @@ TEST_F(MarkdownBuilderTest, ARuleIsTheTopBorderOfItsDecoration) {
     auto b = makeBuilder(sheet);
     const auto views = b.build(parseMarkdown("a\n\n---\n\nb", CardExtensionSet::create()));
     std::vector<const DCViewNode*> rules;
-    for (const auto* n : mdViewsOf(views, "column")) {
-      if (n->decoration && n->decoration->fill == c.top.color) rules.push_back(n);
+    for (const auto& v : views) {
+      mdEachView(v, [&](const DCViewNode& n) {
+        if (n.decoration && n.decoration->fill == c.top.color) rules.push_back(&n);
+      });
     }
     ASSERT_EQ(rules.size(), 1u) << c.top.width;
-    EXPECT_TRUE(rules[0]->fillsWidth);
     EXPECT_EQ(rules[0]->height, c.top.width);
+    // Drawn as wide as the card gives, in its colour.
+    DCCardView card;
+    card.resize(200, 120);
+    card.setRoot(mdColumn(views));
+    const DCPlacedView* placed = nullptr;
+    for (const auto& v : card.placedViews())
+      if (v.node == rules[0]) placed = &v;
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->rect.width(), 200) << c.top.width;
+    const int y = static_cast<int>(placed->rect.top());
+    if (c.top.width < 1) continue;
+    QImage picture(card.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    card.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int x : {1, 100, 198}) EXPECT_EQ(picture.pixel(x, y), c.top.color) << x;
   }
+}
+
+// What the code block's own builder draws shows only inside the block's
+// rounded decoration.
+TEST_F(MarkdownBuilderTest, ACodeBlockIsClippedToItsDecoration) {
+  struct FilledCode : MarkdownElementBuilder {
+    std::optional<MdView> visitText(const MdNode&) override {
+      auto fill = mdNode("column");
+      fill->width = 200;
+      fill->height = 40;
+      fill->decoration = DCDecoration{};
+      fill->decoration->fill = 0xFFFF0000;
+      return MdView::of(fill);
+    }
+  };
+  builders["pre"] = std::make_shared<FilledCode>();
+  MarkdownStyleSheet sheet = MarkdownStyleSheet::fromTheme();
+  sheet.codeblockDecoration = MdBoxDecoration::filled(0xFF00FF00).withRadius(8);
+  auto b = makeBuilder(sheet);
+  auto views = b.build(parseMarkdown("```\ncode\n```", CardExtensionSet::create()));
+  ASSERT_EQ(views.size(), 1u);
+  DCCardView card;
+  card.resize(200, 100);
+  card.setRoot(mdColumn(views));
+  card.placedViews();
+  QImage picture(card.size(), QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  card.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_LT(qAlpha(picture.pixel(0, 0)), 100) << "the corner is cut";
+  EXPECT_LT(qAlpha(picture.pixel(199, 39)), 100);
+  EXPECT_EQ(picture.pixel(20, 1), 0xFFFF0000u) << "the edge between the corners is whole";
+  EXPECT_EQ(picture.pixel(100, 20), 0xFFFF0000u);
 }
 
 TEST_F(MarkdownBuilderTest, TaskItemsShowBoxesInsteadOfMarkers) {

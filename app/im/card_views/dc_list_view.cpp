@@ -61,7 +61,8 @@ void linkCellViews(const DCCellTemplates& templates, const std::vector<std::shar
     for (const auto& view : views) {
       if (!view || view.get() == self || !view->key) continue;
       auto forward = std::dynamic_pointer_cast<DCWidgetForward>(group->findChildWidgetByViewId(*view->key));
-      if (forward && !forward->target()) forward->setForwardWidget(view);
+      // A later view of the same id takes the item over, as in the card's layout.
+      if (forward) forward->setForwardWidget(view);
     }
   }
 }

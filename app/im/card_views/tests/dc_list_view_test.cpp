@@ -82,6 +82,24 @@ TEST(DCCellTemplatesTest, TemplatesAreReadWithoutCells) {
   EXPECT_THROW(parseCellTemplates(*nested->firstChildElement(), LayoutParser()), CardParseError);
 }
 
+// Of two views of one id the later fills the cells, as it fills the card's
+// own layout; its item's attributes go over it.
+TEST_F(DCListViewTest, TheLaterOfTwoViewsOfAnIdFillsTheCells) {
+  showCard(R"(<list_view id="s" content="${rows.content}">)"
+           R"(<flexbox id="row" direction="row"><item id="i_n" view="n" width="90"/></flexbox>)"
+           R"(</list_view><label id="n" text="first ${name.content}"/>)"
+           R"(<label id="n" text="second ${name.content}"/>)",
+           kRows);
+  const auto shown = texts();
+  EXPECT_EQ(shown, (std::vector<std::string>{"second Ann", "second Bob", "second Cy"}));
+  list = element<DCListView>();
+  ASSERT_TRUE(list);
+  const auto item = std::dynamic_pointer_cast<DCWidgetForward>(
+      list->cellCopies().at(0).group->children.at(0));
+  ASSERT_TRUE(item && item->target());
+  EXPECT_EQ(item->target()->getRawAttr("width"), "90");
+}
+
 TEST_F(DCListViewTest, EntriesWithoutACellAreSkippedAndTheIndexIsTheArrayIndex) {
   show("");
   ASSERT_EQ(list->cellCopies().size(), 3u);

@@ -529,6 +529,12 @@ void MarkdownBuilder::blockAfter(const MdNode& element) {
 }
 
 DCViewPtr MarkdownBuilder::listItem(const MdNode& element, DCViewPtr content) {
+  if (!element.children || element.children->empty()) {
+    // The item keeps a first child, which the next build of these nodes shows.
+    auto& children = const_cast<MdNode&>(element).children;
+    if (!children) children = MdNodeList{};
+    children->push_back(MdNode::textNode(""));
+  }
   const MdNode* first =
       element.children && !element.children->empty() ? element.children->front().get() : nullptr;
   const std::optional<int> explicitIndex = parseInt(element.attribute("i"));

@@ -222,6 +222,15 @@ TEST_F(MarkdownBuilderTest, TaskItemsShowBoxesInsteadOfMarkers) {
   EXPECT_TRUE(bullets.empty());
 }
 
+// An item without content is given an empty text as its first child, which
+// later builds of the same nodes (the steps of a print) show as a line.
+TEST_F(MarkdownBuilderTest, AnEmptyItemGetsAnEmptyText) {
+  auto b = makeBuilder();
+  const auto nodes = parseMarkdown("-\n- b", CardExtensionSet::create());
+  EXPECT_EQ(mdTexts(b.build(nodes)), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(mdTexts(b.build(nodes)), (std::vector<std::string>{"", "b"}));
+}
+
 TEST_F(MarkdownBuilderTest, BlocksAreSpacedByKind) {
   MarkdownStyleSheet sheet =
       MarkdownStyleSheet::fromTheme().copyWith([](MarkdownStyleSheetFields& f) {

@@ -580,7 +580,18 @@ void paintRightFade(QPainter& p, const QRectF& card) {
 void paintButton(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered) {
   const bool highlighted = hovered && n.highlightLook;
   if (highlighted) {
-    paintDecoration(p, n.highlightLook->decoration, r);
+    // The fill is also the overlay of a hovered, pressed or focused button:
+    // laid once more over the ground, under the border.
+    const DCDecoration& lit = n.highlightLook->decoration;
+    DCDecoration ground = lit;
+    ground.borderColor.reset();
+    paintDecoration(p, ground, r);
+    if (lit.fill) p.fillPath(roundedPath(r, lit.radius), argb(*lit.fill));
+    DCDecoration border = lit;
+    border.fill.reset();
+    border.gradient.reset();
+    border.shadowColor.reset();
+    paintDecoration(p, border, r);
   } else if (n.decoration) {
     paintDecoration(p, *n.decoration, r);
   }

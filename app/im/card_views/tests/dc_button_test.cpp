@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/tests/one_element_card.h"
 
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
 #include "app/shell/controls/desktop_hover_widget.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -228,6 +230,74 @@ TEST_F(DCButtonTest, SubmitsItsLastTitle) {
   EXPECT_EQ((*fields)[0].name, "high_click");
   EXPECT_EQ((*fields)[0].value, "Lit");
   EXPECT_EQ((*fields)[0].index, -1);
+}
+
+// A button in a card shown in its window, under the user's pointer.
+class DCButtonPointerTest : public OneElementCardTest {
+ protected:
+  DCButtonPointerTest() {
+    RecordingEvent::registerKind();
+    RecordingEvent::runs().clear();
+    events = R"(<interactive_msg id="ev"/><interactive_msg id="root_ev"/>)";
+    rootAttrs = R"(click="root_ev")";
+  }
+  QRectF buttonRect() {
+    for (const auto& v : card.placedViews())
+      if (v.node->kind == "button") return v.rect;
+    return {};
+  }
+};
+
+// While the pointer is over the button its highlight fill is laid twice:
+// once as the ground, once as the overlay, so a see-through fill shows as
+// such. Only a press that went down on the button and ends on it taps it,
+// and the card behind it does not take that tap.
+TEST_F(DCButtonPointerTest, TheHighlightFillIsAlsoTheOverlayAndOnlyItsOwnPressTaps) {
+  showCard(R"(<button id="s" click="ev" width="120"><normal title="Go"/>)"
+           R"(<highlight background_color="#80FF0000"/></button>)",
+           "");
+  card.show();
+  settle();
+  // Without the keyboard's focus, which would light the button too.
+  card.clearFocus();
+  settle();
+  const QRectF button = buttonRect();
+  ASSERT_FALSE(button.isEmpty());
+  // Left of the title, clear of the border and the round corners.
+  const QPoint inside(static_cast<int>(button.left() + button.height() / 2 + 2),
+                      static_cast<int>(button.center().y()));
+  const QPoint outside(static_cast<int>(button.right() + 20), inside.y());
+  const QPointF on(inside.x() + 0.5, inside.y() + 0.5);
+  const QPointF off(outside.x() + 40.5, inside.y() + 40.5);
+  window_events::Pointer pointer(card);
+  pointer.move(card, off);
+  const QImage resting = card.grab().toImage();
+  EXPECT_EQ(resting.pixel(inside), 0xFFFFFFFFu) << "the normal fill";
+  const QColor ground = resting.pixelColor(outside);
+  pointer.move(card, on);
+  const QImage hovered = card.grab().toImage();
+  hovered.save("/tmp/button_hovered_overlay.png");
+  const double a = 128.0 / 255;
+  auto twice = [a](int under, int over) {
+    const double once = under * (1 - a) + over * a;
+    return once * (1 - a) + over * a;
+  };
+  const QColor lit = hovered.pixelColor(inside);
+  EXPECT_NEAR(lit.red(), twice(ground.red(), 255), 2);
+  EXPECT_NEAR(lit.green(), twice(ground.green(), 0), 2);
+  EXPECT_NEAR(lit.blue(), twice(ground.blue(), 0), 2);
+
+  pointer.press(card, on);
+  pointer.release(card, off);
+  pointer.press(card, off);
+  pointer.release(card, on);
+  settle();
+  EXPECT_TRUE(RecordingEvent::runs().empty()) << "neither press is a tap of the button";
+  pointer.click(card, on);
+  settle();
+  ASSERT_EQ(RecordingEvent::runs().size(), 1u);
+  EXPECT_EQ(RecordingEvent::runs()[0].substr(0, 3), "ev@");
+  pointer.leave();
 }
 
 }  // namespace

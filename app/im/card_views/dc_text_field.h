@@ -31,7 +31,7 @@ class DCTextField : public DCInputWidget {
   bool isRemoveInputDraft(int differKey, const DCContentMap& contents) const override;
 
   // Applies a draft record; one that is no object or has no integer
-  // "selection" is dropped with a log.
+  // "selection" throws CardContentError and changes nothing.
   void _restoreDraft(const std::string& draftText);
   void onRestoreDraft(const std::optional<std::string>& draftText);
   QCoro::Task<std::optional<std::string>> loadInput(DynamicCardLogic* logic);

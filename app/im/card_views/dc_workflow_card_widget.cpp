@@ -53,7 +53,12 @@ class LoadingAnimationWidget : public QWidget {
     });
     controller_.forward();
   }
-  ~LoadingAnimationWidget() override { controller_.removeStatusListener(listener_); }
+  // The animation goes first: it stops listening to the controller, which
+  // goes with this object's members, before the base would delete it.
+  ~LoadingAnimationWidget() override {
+    controller_.removeStatusListener(listener_);
+    delete view_;
+  }
   LottieAssetView* animation() const { return view_; }
 
  private:
@@ -266,16 +271,21 @@ DCViewPtr DCWorkflowCardWidget::_warpWorkflowWidget(DCViewPtr view,
     frame->decoration->borderColor = kFrameBorder;
     frame->decoration->borderWidth = 1;
     frame->decoration->radius = IDCAbilityImageLoader::Radii{8, 8, 8, 8};
-    view->margins.left += 2;
-    view->margins.top += 2;
-    view->margins.right += 2;
-    view->margins.bottom += 2;
+    // The border is drawn inside the frame's box: the padding lies within it.
+    constexpr double kInset = 2 + 1;
+    view->margins.left += kInset;
+    view->margins.top += kInset;
+    view->margins.right += kInset;
+    view->margins.bottom += kInset;
   }
   frame->children.push_back(view);
   auto stack = std::make_shared<DCViewNode>();
   stack->kind = "stack";
   auto overlay = _buildLoadingWidget();
   overlay->stackAlign = "fill";
+  // A hidden veil is not laid out, so the card view hears of its change
+  // through the stack, which always is.
+  stack->live = overlay->live;
   stack->children = {frame, overlay};
   if (root._widthDesktop >= 1) {
     LogUtil::info(kWorkflowTag, "cardId=" + cardId_ + ",_warpWorkflowWidget::inject widthDesktop");

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+
+#include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -226,6 +230,56 @@ TEST_F(DCWorkflowCardWidgetTest, ACachedTemplateDrawsAtOnceInItsFrame) {
   ASSERT_TRUE(frame) << "the default border";
   EXPECT_EQ(frame->decoration->radius, (IDCAbilityImageLoader::Radii{8, 8, 8, 8}));
   EXPECT_FALSE(find(view, [](const DCViewNode& n) { return n.maxWidth.has_value(); }));
+}
+
+// As drawn: the nested card lies 2 inside the frame's 1-wide border; the
+// veil covers it as soon as its interaction starts loading and goes when it
+// ends, and the card view may go while it shows.
+TEST_F(DCWorkflowCardWidgetTest, TheFrameAndTheVeilAsDrawn) {
+  auto cardView = std::make_unique<DCCardView>();
+  cardView->resize(480, 120);
+  cardView->setRoot(build(""));
+  cardView->show();
+  auto settle = [&] {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      clock.flush();
+      clock.advance(10);
+    }
+  };
+  settle();
+  auto pixel = [&](int x, int y) { return cardView->grab().toImage().pixel(x, y); };
+  auto veiled = [&] {
+    for (const auto& v : cardView->placedViews())
+      if (v.node->key == "wf-1") return true;
+    return false;
+  };
+  EXPECT_EQ(pixel(100, 0), 0xFFEDF0F5u) << "the border";
+  EXPECT_EQ(pixel(100, 1), 0xFFFFFFFFu) << "padding";
+  EXPECT_EQ(pixel(100, 2), 0xFFFFFFFFu) << "padding";
+  EXPECT_NE(pixel(100, 3), 0xFFFFFFFFu) << "the nested card's line";
+  for (const auto& v : cardView->placedViews()) {
+    if (v.node->key == "l") EXPECT_EQ(v.rect, QRectF(3, 3, 474, 1)) << "3 in on every side";
+  }
+  EXPECT_FALSE(veiled());
+
+  auto& loading = DynamicEngineLogic::getInstance().loadingNotifier;
+  loading.changeLoadingState("wf-1", true);
+  settle();
+  EXPECT_TRUE(veiled());
+  // White at 80 % over the border.
+  const QRgb under = pixel(100, 0);
+  EXPECT_NEAR(qRed(under), 0xED * 0.2 + 0xFF * 0.8, 1.5);
+  EXPECT_NEAR(qBlue(under), 0xF5 * 0.2 + 0xFF * 0.8, 1.5);
+  loading.changeLoadingState("wf-1", false);
+  settle();
+  EXPECT_FALSE(veiled());
+  EXPECT_EQ(pixel(100, 0), 0xFFEDF0F5u);
+  loading.changeLoadingState("wf-1", true);
+  settle();
+  EXPECT_TRUE(veiled());
+  cardView.reset();
+  clock.flush();
 }
 
 TEST_F(DCWorkflowCardWidgetTest, BorderAndWidthFollowTheInnerRoot) {

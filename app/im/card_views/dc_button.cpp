@@ -87,7 +87,8 @@ DCViewPtr DCButton::generateView(const LayoutParams& params, const DCMargins& ma
   const std::string font = getStringAttrWithDiffkey("font", diff, "", contents);
   bool numeric = false;
   const double size = QString::fromStdString(font).toDouble(&numeric);
-  view->fontSize = numeric && size > 0 ? size : args.logic ? args.logic->baseFontSize : 14;
+  // Any number is the size; one of 0 or less draws no title.
+  view->fontSize = numeric ? size : args.logic ? args.logic->baseFontSize : 14;
 
   std::function<void()> tap;
   if (state != "disabled") {

@@ -335,9 +335,12 @@ QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
     // 8 of padding on each side.
     double width = available;
     if (!n.fillsAvailableWidth) {
-      const QFontMetricsF metrics(textFont(static_cast<int>(std::lround(n.fontSize))));
-      width = std::min(available,
-                       std::ceil(metrics.horizontalAdvance(QString::fromStdString(n.text))) + 16);
+      double title = 0;
+      if (n.fontSize > 0) {
+        const QFontMetricsF metrics(textFont(static_cast<int>(std::max(1L, std::lround(n.fontSize)))));
+        title = std::ceil(metrics.horizontalAdvance(QString::fromStdString(n.text)));
+      }
+      width = std::min(available, title + 16);
     }
     content = {width, n.height.value_or(36)};
   } else if (n.kind == "image") {
@@ -595,7 +598,9 @@ void paintButton(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered
   } else if (n.decoration) {
     paintDecoration(p, *n.decoration, r);
   }
-  QFont font = textFont(static_cast<int>(std::lround(n.fontSize)));
+  // A title of no size is not drawn.
+  if (n.fontSize <= 0) return;
+  QFont font = textFont(static_cast<int>(std::max(1L, std::lround(n.fontSize))));
   p.setFont(font);
   p.setPen(argb(highlighted ? n.highlightLook->color : n.color.value_or(kTextColor)));
   const QRectF inner = r.adjusted(8, 0, -8, 0);

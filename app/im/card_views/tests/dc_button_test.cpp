@@ -300,4 +300,33 @@ TEST_F(DCButtonPointerTest, TheHighlightFillIsAlsoTheOverlayAndOnlyItsOwnPressTa
   pointer.leave();
 }
 
+// "font" is any number: a size of 0 or less shows no title, where the
+// base size would show it.
+TEST_F(DCButtonPointerTest, AFontOfNoSizeShowsNoTitle) {
+  struct Case {
+    const char* font;
+    bool titled;
+  };
+  for (const auto& c : {Case{"0", false}, Case{"-3", false}, Case{"word", true}, Case{"16", true}}) {
+    SCOPED_TRACE(c.font);
+    showCard(std::string(R"(<button id="s" font=")") + c.font +
+                 R"(" width="120"><normal title="WWWW"/></button>)",
+             "");
+    card.show();
+    settle();
+    card.clearFocus();
+    settle();
+    const QRect button = buttonRect().toAlignedRect().adjusted(4, 4, -4, -4);
+    ASSERT_FALSE(button.isEmpty());
+    const QImage shot = card.grab().toImage();
+    int dark = 0;
+    for (int y = button.top(); y <= button.bottom(); ++y)
+      for (int x = button.left(); x <= button.right(); ++x)
+        if (qGray(shot.pixel(x, y)) < 128) ++dark;
+    EXPECT_EQ(dark > 0, c.titled) << dark;
+    card.setRoot(nullptr);
+    reset();
+  }
+}
+
 }  // namespace

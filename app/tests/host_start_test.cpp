@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -961,6 +962,88 @@ TEST(HostStartTest, ALargeFailedCardsReportIsLoggedOnce) {
 
 // Data of the wrong shape for its page: the window says what is wrong, in
 // its language, and the start fails naming it.
+// The pixels of the card placeholder picture's drawing (its hill and sun,
+// app/assets/dynamic_card/images/dc_image_placeholder.svg) inside `box`.
+int placeholderPixels(const QImage& picture, const QRect& box) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = box.top(); y <= box.bottom() && y < image.height(); ++y)
+    for (int x = box.left(); x <= box.right() && x < image.width(); ++x)
+      n += image.pixel(x, y) == qRgb(0xC8, 0xC9, 0xCC);
+  return n;
+}
+
+// The card logic's lines of its resource folder: the themes it loaded, and
+// none that says the folder was missing.
+void expectCardResourcesLoaded(const std::string& log) {
+  EXPECT_FALSE(has(log, "[DC-DynamicCardEngine]--initStaticStyleMap resDir is empty"))
+      << log.substr(0, 20000);
+  EXPECT_TRUE(QString::fromStdString(log).contains(QRegularExpression(
+      QStringLiteral(R"(\[DC-DynamicCardEngine\]--initStaticStyleMap THEME_MAP size [1-9])"))))
+      << log.substr(0, 20000);
+}
+
+// README's card command, its data made by the shell as README writes it:
+// the dev host names the App's card folder in the card map, so the card
+// shows its picture from there and loads the folder's themes.
+TEST(HostStartTest, ReadmesCardShowsItsPictureFromTheAppsCardFolder) {
+  QFile readme(VELACORD_README);
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text)) << VELACORD_README;
+  const QRegularExpression command(
+      QStringLiteral(R"re(scripts/run --page ("DynamicCard\?data=\$\([^)]*\)"))re"));
+  const auto match = command.match(QString::fromUtf8(readme.readAll()));
+  ASSERT_TRUE(match.hasMatch()) << "README's card command";
+  // The route as the shell gives it, from the checkout's root.
+  QProcess shell;
+  shell.setWorkingDirectory(QFileInfo(VELACORD_README).absolutePath());
+  shell.start("bash", {"-c", "printf %s " + match.captured(1)});
+  ASSERT_TRUE(shell.waitForFinished(30000));
+  ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+  const QString route = QString::fromUtf8(shell.readAllStandardOutput());
+  ASSERT_TRUE(route.startsWith("DynamicCard?data=")) << route.left(80).toStdString();
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath("card.png");
+  const HostRun run = runHost({"--data-dir", dir.filePath("data"), "--page", route,
+                               "--screenshot", file});
+  EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 20000);
+  expectCardResourcesLoaded(run.out + run.err);
+  const QImage picture(file);
+  ASSERT_FALSE(picture.isNull());
+  // The 40 x 40 logo, 16 in from the card's top left corner.
+  EXPECT_GT(placeholderPixels(picture, QRect(16, 16, 40, 40)), 40);
+}
+
+// The chat's ceiling cards come from the dev host with the App's card
+// folder in each card map: the notice card shows its picture from there.
+TEST(HostStartTest, CeilingCardsShowTheirPictureFromTheAppsCardFolder) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("ceiling.png");
+  const HostRun run = runHost({"--data-dir", dir.filePath("data"), "--page",
+                               "QeChatCeilingPanel", "--screenshot", file});
+  EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 20000);
+  const std::string log = run.out + run.err;
+  expectCardResourcesLoaded(log);
+  // The panel logs each card map it is given.
+  const std::string folder =
+      QDir::cleanPath(QFileInfo(VELACORD_README).absolutePath() + "/app/assets/dynamic_card")
+          .toStdString();
+  const QRegularExpression named(QStringLiteral(R"re("engine_res_path":"([^"]*)")re"));
+  int maps = 0;
+  for (const QString& line : QString::fromStdString(log).split('\n')) {
+    if (!line.contains("CeilingPanel: dc_content_changed")) continue;
+    ++maps;
+    const auto m = named.match(line);
+    EXPECT_TRUE(m.hasMatch()) << line.left(300).toStdString();
+    EXPECT_EQ(QDir::cleanPath(m.captured(1)).toStdString(), folder);
+  }
+  EXPECT_GE(maps, 2) << "both ceiling cards\n" << log.substr(0, 20000);
+  const QImage picture(file);
+  ASSERT_FALSE(picture.isNull());
+  // The notice card's 20 x 20 logo near its top left corner.
+  EXPECT_GT(placeholderPixels(picture, QRect(0, 0, 60, 60)), 8);
+}
+
 TEST(HostStartTest, APageWhoseDataHasTheWrongShapeSaysWhyAndFails) {
   QTemporaryDir dir;
   const auto b64 = [](const char* json) {

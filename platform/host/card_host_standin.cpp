@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "platform/host/card_resources.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/scenario_values.h"
@@ -193,6 +194,7 @@ void CardHostStandin::install() {
       }
     }
     card["msg_unique_key"] = key;
+    card = withCardResourceDir(std::move(card));
     // After the answer has reached the card.
     QTimer::singleShot(
         0, [this, engine, card] { pushCardMessage(engine, "dc_content_changed", card); });

@@ -11,7 +11,8 @@
 //    "templates": {engine key: template file name, ...},
 //    "changed_cards": {msg unique key: card map file name, ...},
 //    "chat_images": {picture digest and extension: picture file name, ...}}
-// File names are bare names inside the folder.
+// File names are bare names inside the folder. A changed card names the
+// App's card resource folder unless its file names one.
 #include <QJsonObject>
 #include <QMetaObject>
 #include <functional>

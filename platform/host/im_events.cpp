@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/host/card_resources.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/window_events.h"
@@ -219,7 +220,7 @@ Json ImHostEvents::cardContent(const std::string& cardId) {
   Json card = fixtures_[static_cast<size_t>(it - cardOrder_.begin()) % fixtures_.size()];
   card["msg_unique_key"] = cardId;
   card["business_data"] = Json{{"card_id", cardId}};
-  return card;
+  return withCardResourceDir(std::move(card));
 }
 
 ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows,

@@ -77,7 +77,8 @@ class ImHostEvents {
   // named in the world's language (in Chinese without a world).
   static nlohmann::ordered_json robotMenus(const service::ScenarioWorld* world);
   // The card map shown for a card id: the n-th card id met gets the n-th
-  // fixture card (in turn), its "business_data" naming the card id.
+  // fixture card (in turn), its "business_data" naming the card id, with
+  // the App's card resource folder where the fixture names none.
   nlohmann::ordered_json cardContent(const std::string& cardId);
 
   // Sends `event` with `params` (JSON text as the client's host writes it).

@@ -14,6 +14,7 @@
 
 #include "platform/channels/standard_codec.h"
 #include "platform/engine/texture_frames.h"
+#include "platform/host/card_resources.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
 #include "platform/host/host_api_service.h"
@@ -62,11 +63,7 @@ LottiePlayer::~LottiePlayer() {
   api_->setEventHandler("stop_native_lottie", nullptr);
 }
 
-QString LottiePlayer::defaultAssetRoot() {
-  const QByteArray env = qgetenv("VELACORD_ASSETS");
-  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-  return QStringLiteral(VELACORD_HOST_ASSET_ROOT);
-}
+QString LottiePlayer::defaultAssetRoot() { return QString::fromStdString(appAssetRoot()); }
 
 std::variant<int64_t, std::string> LottiePlayer::start(EngineId engine, int64_t viewId,
                                                        const std::string& path, double width,

@@ -28,6 +28,7 @@
 #endif
 #include "platform/host/audio_session_events.h"
 #include "platform/host/card_host_standin.h"
+#include "platform/host/card_resources.h"
 #include "platform/host/card_window_sizes.h"
 #include "platform/host/cast_link_box_standin.h"
 #include "platform/host/config_report_events.h"
@@ -715,10 +716,12 @@ int main(int argc, char** argv) {
     if (parser.isSet(floatPage))
       floatPages.showStandalone(parser.value(floatPage).toStdString(), floatParams, language);
     // The prepare window opens with what the host knows of its meeting.
-    // So does the reject-reply window, naming the caller whose uid it is given.
+    // So does the reject-reply window, naming the caller whose uid it is given,
+    // and a card window, whose card map the host gives its resource folder.
     const auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend());
-    const std::string launched = devhost::CalledReplyEvents::launchRoute(
-        devhost::PrepareWindowEvents::launchRoute(firstPage, world), world);
+    const std::string launched =
+        devhost::cardRouteWithResourceDir(devhost::CalledReplyEvents::launchRoute(
+            devhost::PrepareWindowEvents::launchRoute(firstPage, world), world));
     // With --float the panel is the window of --page "/GlobalFloatingPanel".
     if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage) {
       const devhost::EngineId first =

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/card_resources.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 
@@ -79,6 +80,8 @@ TEST_F(CardHostStandinTest, InteractionSucceedsAndThenTheCardChanges) {
   EXPECT_NE(card["msg"].get<std::string>().find("ok_state"), std::string::npos);
   EXPECT_NE(card["template"].get<std::string>().find("<template>"), std::string::npos);
   EXPECT_FALSE(card.contains("msg_file"));
+  // Its file names no folder: the host names the App's card folder.
+  EXPECT_EQ(card["engine_res_path"], cardResourceDir());
 }
 
 TEST_F(CardHostStandinTest, OtherActionsAnswerWithoutAChange) {

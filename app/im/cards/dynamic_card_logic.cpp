@@ -14,7 +14,6 @@
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/richtext/rich_text.h"
 #include "app/l10n/window_text.h"
-#include "app/services/asset_bundle.h"
 #include "app/services/client_settings.h"
 #include "app/services/log_util.h"
 #include "platform/engine/scheduler.h"
@@ -104,10 +103,9 @@ QCoro::Task<std::shared_ptr<DynamicCardEngine>> DynamicCardLogic::buildEngine(js
   const json* chat = member(cardMap, "chat_info");
   if (!chat || !chat->is_object()) throw CardContentError("card map has no chat_info");
   isRichTextMsg = (integerOr(*chat, "flag", 0) & 8) != 0;
-  // Without a resource folder of its own the card takes the App's card assets
-  // (its images, themes and view styles).
-  auto resPath = optionalText(cardMap, "engine_res_path");
-  if (!resPath || resPath->empty()) resPath = AssetBundle::filePath("dynamic_card").toStdString();
+  // The host names the card resource folder; without one the card loads no
+  // themes or view styles.
+  const auto resPath = optionalText(cardMap, "engine_res_path");
   const auto newMsg = optionalText(cardMap, "msg");
   const auto newTemplate = optionalText(cardMap, "template");
   LogUtil::info(kTag, std::string("buildEngine template empty: ") +

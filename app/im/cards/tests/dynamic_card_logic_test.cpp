@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
 #include <map>
 
 #include "app/im/cards/dynamic_card_cache.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/idc_ability_theme_able.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/services/api2_host.h"
 #include "app/services/channel_host_api_monitor.h"
@@ -340,10 +340,34 @@ TEST_F(DynamicCardLogicTest, BuildRejectsBadCardMapsWithAClearError) {
   }
 }
 
-TEST_F(DynamicCardLogicTest, ACardWithoutAResourceFolderTakesTheAppsCardAssets) {
+// The first laid-out image of a view tree.
+std::string firstImagePath(const DCViewPtr& node) {
+  if (!node) return "";
+  if (!node->imagePath.empty()) return node->imagePath;
+  for (const auto& child : node->children)
+    if (auto path = firstImagePath(child); !path.empty()) return path;
+  return "";
+}
+
+// Without a resource folder, or with an empty one, the card loads neither
+// themes nor view styles and says so for both; its local images are named
+// by "/images/" and their name alone.
+TEST_F(DynamicCardLogicTest, ACardWithoutAResourceFolderLoadsNoThemesOrStyles) {
   keepHostCache();
+  const std::string tpl =
+      "<template><engine n=\"pic\" v=\"1\" t=\"vcengine\"><layout>"
+      "<flexbox id=\"root\" direction=\"column\"><item id=\"i_logo\" view=\"logo\"/>"
+      "</flexbox></layout><views><imageview id=\"logo\" local=\"dc_placeholder.png\" "
+      "width=\"40\" height=\"40\"/></views><contents/></engine></template>";
+  const std::string msg =
+      "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"pic\" "
+      "v=\"1\"/></engines></text></msg>";
   for (const json& given : {json(), json("")}) {
-    json map = cardMap(fixture("message.xml"), fixture("template.xml"));
+    SCOPED_TRACE(given.dump());
+    IDCAbilityThemeAble::themeMap().clear();
+    IDCAbilityViewsConfig::viewStyleMap().clear();
+    host.clearSent();
+    json map = cardMap(msg, tpl);
     if (given.is_null()) {
       map.erase("engine_res_path");
     } else {
@@ -353,13 +377,34 @@ TEST_F(DynamicCardLogicTest, ACardWithoutAResourceFolderTakesTheAppsCardAssets) 
     auto built = engine::toFuture(fresh.buildEngine(map));
     clock.flush();
     const auto engine = built.get();
-    ASSERT_TRUE(engine->resDir) << given.dump();
-    // The placeholder picture the card templates name is found there.
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(*engine->resDir) +
-                                  "/images/dc_image_placeholder.svg"))
-        << *engine->resDir;
-    EXPECT_EQ(fresh.resDir, engine->resDir);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(fresh.resDir, given.is_null() ? std::nullopt : std::optional<std::string>(""));
+    EXPECT_EQ(engine->resDir, fresh.resDir);
+    size_t emptyFolder = 0;
+    for (const auto& m : host.sentMessages("log_event")) {
+      const json line = json::parse(*m.params);
+      if (line.value("msg", "") == "[DC-DynamicCardEngine]--initStaticStyleMap resDir is empty") {
+        EXPECT_EQ(line.value("log_level", ""), "e");
+        ++emptyFolder;
+      }
+    }
+    EXPECT_EQ(emptyFolder, 2u) << "one for the styles, one for the themes";
+    EXPECT_TRUE(IDCAbilityThemeAble::themeMap().empty());
+    EXPECT_TRUE(IDCAbilityViewsConfig::viewStyleMap().empty());
+    const DCViewPtr view = fresh.createDynamicView(engine, fresh);
+    EXPECT_EQ(firstImagePath(view), "/images/dc_placeholder.png");
   }
+  // With the folder the host names, the same card loads both and finds its image there.
+  const std::string res = std::string(VELACORD_TEST_DATA) + "/card_res";
+  DynamicCardLogic named;
+  auto built = engine::toFuture(named.buildEngine(cardMap(msg, tpl)));
+  clock.flush();
+  const auto engine = built.get();
+  EXPECT_FALSE(IDCAbilityThemeAble::themeMap().empty());
+  EXPECT_FALSE(IDCAbilityViewsConfig::viewStyleMap().empty());
+  EXPECT_EQ(firstImagePath(named.createDynamicView(engine, named)),
+            res + "/images/dc_placeholder.png");
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
 TEST_F(DynamicCardLogicTest, TextFormsAndSelection) {

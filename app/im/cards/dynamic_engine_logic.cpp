@@ -592,16 +592,17 @@ void DynamicEngineLogic::showSelectionMenu(const std::string& selectedContent,
 }
 
 void DynamicEngineLogic::imagePreview(int64_t chatId, int64_t chatType, int64_t sBasemsgid,
-                                      const std::string& md5, const std::string& source,
+                                      const std::string& md5,
+                                      const std::optional<std::string>& source,
                                       DynamicCardLogic& logic) {
-  engine::detach(
-      sendMonitored("dc_md5_image_preview", dumped(json{{"action", "dc_img_preview"},
-                                                        {"msg_unique_key", logic.msgUniqueKey},
-                                                        {"chat_id", chatId},
-                                                        {"chat_type", chatType},
-                                                        {"s_basemsgid", sBasemsgid},
-                                                        {"md5", md5},
-                                                        {"src", source}})));
+  engine::detach(sendMonitored("dc_md5_image_preview",
+                               dumped(json{{"action", "dc_img_preview"},
+                                           {"msg_unique_key", logic.msgUniqueKey},
+                                           {"chat_id", chatId},
+                                           {"chat_type", chatType},
+                                           {"s_basemsgid", sBasemsgid},
+                                           {"md5", md5},
+                                           {"src", source ? json(*source) : json()}})));
 }
 
 void DynamicEngineLogic::querySend(const json& data, const std::string& needAt,

@@ -167,8 +167,9 @@ class DynamicEngineLogic {
                               const std::optional<QRectF>& rect, int position = 0);
   void sendDCFlowPrintEvent(int moveToBottom, DynamicCardLogic& logic);
   void showSelectionMenu(const std::string& selectedContent, DynamicCardLogic& logic);
+  // `source`: the picture's local path, none while it is not downloaded.
   void imagePreview(int64_t chatId, int64_t chatType, int64_t sBasemsgid, const std::string& md5,
-                    const std::string& source, DynamicCardLogic& logic);
+                    const std::optional<std::string>& source, DynamicCardLogic& logic);
   // The data goes as the JSON value it is (a text, a map, none).
   void querySend(const nlohmann::ordered_json& data, const std::string& needAt,
                  DynamicCardLogic& logic);

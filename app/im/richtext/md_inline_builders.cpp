@@ -245,8 +245,8 @@ void InlineHtmlTagsBuilder::imagePreview(std::optional<int64_t> chatId,
   }
   const auto path = ImageLoaderModule::instance().getPathFromCache(
       ImageLoaderModule::getKey(md5 + ext, *chatId, *chatType));
-  DynamicEngineLogic::getInstance().imagePreview(*chatId, *chatType, *baseMsgId, md5,
-                                                 path.value_or(""), *logic_);
+  DynamicEngineLogic::getInstance().imagePreview(*chatId, *chatType, *baseMsgId, md5, path,
+                                                 *logic_);
 }
 
 MdView getUrlTextLinkWidget(const MdNode& link, const std::string& href,

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QWidget>
+
 #include "app/im/card_views/dc_card_view.h"
+#include "app/im/cards/card_prepare.h"
+#include "app/im/cards/dynamic_card.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
@@ -12,6 +17,7 @@
 #include "app/shell/controls/json_info_extend_text.h"
 #include "card_fixture.h"
 #include "md_views.h"
+#include "platform/engine/testing/window_events.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELACORD_LEAK_CHECK 1
@@ -342,6 +348,98 @@ TEST_F(MdInlineBuildersTest, AFontTagWithoutAnImidKeepsItsText) {
   const auto views = build(R"(a <font color="#FF0000">hot **b**</font> c)");
   EXPECT_EQ(mdTexts(views), std::vector<std::string>{"a hot b c"});
   EXPECT_TRUE(mdViewsOf(views, "image").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A rich-text markdown card with a chat image that is not downloaded yet, in a window.
+class MdChatImageInACardTest : public CardTest {
+ protected:
+  MdChatImageInACardTest() {
+    ImageLoaderModule::instance().resetForTest();
+    cardUserReady() = [] { return []() -> QCoro::Task<void> { co_return; }(); };
+    const std::string templ =
+        "<template><engine n=\"md_image\" v=\"1\" t=\"vcengine\"><layout>"
+        "<flexbox id=\"root\" direction=\"column\"><item id=\"i_md\" view=\"md\"/></flexbox>"
+        "</layout><views><markdown id=\"md\" content=\"${md_text.content}\" "
+        "md_style=\"richtext\"/></views><contents><text id=\"md_text\" c=\"see &lt;vcImg "
+        "md5=&quot;m5&quot; t=&quot;png&quot; w=&quot;200&quot; h=&quot;100&quot;&gt;rt_img"
+        "&lt;/vcImg&gt; here\"/></contents></engine></template>";
+    const std::string msg =
+        "<msg><text cfn=\"8\" c=\"card\"><contents/><engines><engine t=\"vcengine\" "
+        "n=\"md_image\" v=\"1\"/></engines></text></msg>";
+    card = std::make_unique<DynamicCard>(
+        json{{"msg_unique_key", "dev-md-image"},
+             {"msg", msg},
+             {"template", templ},
+             {"dynamic_content", json::object()},
+             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+    card->resize(400, 300);
+    card->show();
+    settle();
+  }
+  ~MdChatImageInACardTest() override {
+    card.reset();
+    settle();
+    ImageLoaderModule::instance().resetForTest();
+  }
+  void settle() {
+    for (int i = 0; i < 10; ++i) {
+      QCoreApplication::processEvents();
+      clock.flush();
+    }
+  }
+  DCCardView& view() {
+    for (auto* child : card->findChildren<QWidget*>()) {
+      if (auto* v = dynamic_cast<DCCardView*>(child)) return *v;
+    }
+    throw std::logic_error("the card shows no view");
+  }
+  // The middle of the shown image, and a point on the text before it.
+  QPointF image() {
+    for (const auto& v : view().placedViews()) {
+      if (!v.text) continue;
+      for (const auto& placed : DCRichTextLayout::inlineViews(*v.text, v.rect.width())) {
+        const auto& piece = v.text->pieces[placed.piece];
+        if (piece.view && piece.view->kind == "image")
+          return v.rect.topLeft() + QPointF(placed.x + placed.w / 2, placed.y + placed.h / 2);
+      }
+    }
+    throw std::logic_error("no image shown");
+  }
+  QPointF text() {
+    for (const auto& v : view().placedViews())
+      if (v.text) return v.rect.topLeft() + QPointF(4, v.rect.height() / 2);
+    throw std::logic_error("no text shown");
+  }
+  std::vector<json> previews() const { return sent("dc_md5_image_preview"); }
+  std::unique_ptr<DynamicCard> card;
+};
+
+// Only a press and a release on the image ask the host for its preview; the
+// path of a picture not downloaded yet is none.
+TEST_F(MdChatImageInACardTest, OnlyATapOnTheImageAsksForItsPreview) {
+  window_events::Pointer pointer(view());
+  DCCardView& v = view();
+  pointer.press(v, image());
+  pointer.release(v, text());
+  pointer.press(v, text());
+  pointer.release(v, image());
+  settle();
+  EXPECT_TRUE(previews().empty());
+
+  pointer.click(v, image());
+  settle();
+  ASSERT_EQ(previews().size(), 1u);
+  EXPECT_EQ(previews()[0], (json{{"action", "dc_img_preview"},
+                                 {"msg_unique_key", "dev-md-image"},
+                                 {"chat_id", 5},
+                                 {"chat_type", 2},
+                                 {"s_basemsgid", 9},
+                                 {"md5", "m5"},
+                                 {"src", nullptr}}));
 }
 
 }  // namespace

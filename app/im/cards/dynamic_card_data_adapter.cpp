@@ -372,6 +372,9 @@ struct QuickButtonSortEntity {
   int64_t order = 0;
   std::string visibleKey;
   std::shared_ptr<CustomItem> item;
+  // What the button's click reports.
+  int64_t robotId = 0;
+  json button;
 };
 
 // One quick button (or menu entry) as a custom item; none for what is skipped.
@@ -457,8 +460,7 @@ std::vector<DCContentPtr> quickButtons(const json& data) {
       if (!visible.count(visibleKey)) continue;
       auto item = quickButtonItem(index, button, false, groupId, chatType, robotId);
       if (!item) continue;
-      sorted.push_back({0, visibleKey, item});
-      registerQuickButtonReport(index, robotId, groupId, chatType, button);
+      sorted.push_back({0, visibleKey, item, robotId, button});
       ++index;
     }
   }
@@ -470,6 +472,10 @@ std::vector<DCContentPtr> quickButtons(const json& data) {
   }
   auto list = std::make_shared<ArrayItem>(std::string("quickButtons"));
   for (size_t i = 0; i < sorted.size(); ++i) {
+    // The list keys each cell by its place, so the report goes under the
+    // place the button is shown at, not the one it was collected at.
+    registerQuickButtonReport(static_cast<int>(i), sorted[i].robotId, groupId, chatType,
+                              sorted[i].button);
     if (i == 0) sorted[i].item->items.push_back(textItem("buttonLeftMargin", "8"));
     if (i + 1 == sorted.size() && sorted.size() > 1) {
       sorted[i].item->items.push_back(textItem("buttonRightMargin", "8"));

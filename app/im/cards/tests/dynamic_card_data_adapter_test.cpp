@@ -163,12 +163,13 @@ TEST_F(DynamicCardDataAdapterTest, QuickButtonsKeepTheTwentyLowestAndReportTheir
   EXPECT_EQ(list->items.front()->key, "24");
   EXPECT_EQ(list->items.back()->key, "5");
 
+  // A click on the fourth button shown reports that button.
   DynamicFrameworkReportUtil::instance().triggerDFReportCallback("quickButtonFlexbox_3");
   clock.flush();
   bool reported = false;
   for (const auto& m : host.sentMessages()) {
     reported = reported || (m.params && m.params->find("\"chatid\":\"1\"") != std::string::npos &&
-                            m.params->find("\"buttonId\":3") != std::string::npos);
+                            m.params->find("\"buttonId\":21") != std::string::npos);
   }
   EXPECT_TRUE(reported);
 }

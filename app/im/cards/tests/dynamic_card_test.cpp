@@ -21,6 +21,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
 #include "platform/engine/scheduler.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/engine/tests/widgets_app.h"
 
 namespace {
@@ -967,3 +968,46 @@ TEST_F(DynamicCardTest, SecondaryClickOnAMergedMessageAsksTheHostForItsMenu) {
   const auto asks = sent("dc_selection_menu");
   EXPECT_EQ(asks, (std::vector<json>{json{{"msg_unique_key", "mk7"}, {"selected_content", ""}}}));
 }
+
+namespace {
+
+// A quick-button card the host builds from its business data: a click on the
+// first button shown, as the window delivers it, reports that button, not
+// the one the host listed first.
+TEST_F(DynamicCardTest, AQuickButtonClickReportsTheButtonShownThere) {
+  json map = json::parse(fixture("adapter/quick_button.json"));
+  map["template"] = R"(<engines><engine n="qbtn" v="1" t="vcengine">
+<layout><flexbox id="root" direction="column"><item id="i_l" view="quickButtonView"/></flexbox></layout>
+<views><list_view id="quickButtonView" content="${quickButtons.content}" direction="horizontal">
+<flexbox id="processCell" direction="row"><flexbox id="quickButtonFlexbox" direction="row" click="ev_btn">
+<item id="i_t" view="t"/></flexbox></flexbox></list_view>
+<label id="t" text="${title.content}"/></views>
+<events><interactive_msg id="ev_btn"/></events>
+</engine></engines>)";
+  DynamicCard card(map);
+  showCard(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  DCCardView* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  // The visible order puts buttonId 2 ("官网") first, buttonId 1 ("签到") second.
+  std::optional<QRectF> first;
+  for (const auto& v : view->placedViews()) {
+    if (v.text && v.text->plainText() == "官网") first = v.rect;
+  }
+  ASSERT_TRUE(first);
+  window_events::Pointer pointer(*view);
+  pointer.click(*view, first->center());
+  settle();
+  EXPECT_EQ(RecordingEvent::runs().size(), 1u);
+  std::vector<json> reports;
+  for (const json& r : sent("local_report")) {
+    if (r.value("rep_id", "") == "10001.6.33") reports.push_back(r);
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]["rep_params"]["button"]["buttonId"], 2);
+  EXPECT_EQ(reports[0]["rep_params"]["chatid"], "777");
+  EXPECT_EQ(reports[0]["rep_params"]["chattype"], "2");
+  EXPECT_EQ(reports[0]["rep_params"]["source"], "4100000001");
+}
+
+}  // namespace

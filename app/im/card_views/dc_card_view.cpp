@@ -13,6 +13,7 @@
 #include <QSvgRenderer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -129,12 +130,36 @@ QSizeF measureImage(const DCViewNode& n, double available) {
         n.width, n.height, n.imageRatio, n.imageWidthPercent, n.imagePlaceholder, available);
     return {box.width.value_or(0), box.height.value_or(0)};
   }
-  QSizeF natural(0, 0);
-  if (!n.imagePath.empty() && (!n.width || !n.height)) {
-    natural = cachedImage(n.imagePath).size();
+  if (n.width && n.height) return {*n.width, *n.height};
+  const QSizeF natural =
+      n.imagePath.empty() ? QSizeF() : QSizeF(cachedImage(n.imagePath).size());
+  // Nothing to show: the least the box allows.
+  if (natural.isEmpty()) return {n.width.value_or(0), n.height.value_or(0)};
+  // A side the card gives is fixed; the picture's own size fills in the
+  // other, shrunk to the room there is, its proportions kept.
+  const double minWidth = n.width.value_or(0), maxWidth = n.width.value_or(available);
+  const double minHeight = n.height.value_or(0);
+  const double maxHeight = n.height.value_or(std::numeric_limits<double>::infinity());
+  const double aspect = natural.width() / natural.height();
+  double width = natural.width(), height = natural.height();
+  if (width > maxWidth) {
+    width = maxWidth;
+    height = width / aspect;
   }
-  return {n.width.value_or(std::min(natural.width(), available)),
-          n.height.value_or(natural.height())};
+  if (height > maxHeight) {
+    height = maxHeight;
+    width = height * aspect;
+  }
+  if (width < minWidth) {
+    width = minWidth;
+    height = width / aspect;
+  }
+  if (height < minHeight) {
+    height = minHeight;
+    width = height * aspect;
+  }
+  return {std::clamp(width, minWidth, std::max(minWidth, maxWidth)),
+          std::clamp(height, minHeight, std::max(minHeight, maxHeight))};
 }
 
 QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth);

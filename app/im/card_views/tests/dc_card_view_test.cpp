@@ -832,7 +832,8 @@ TEST_F(DCCardViewTest, LargePicturesAreShown) {
   DCCardView view;
   view.resize(200, 200);
   view.setRoot(column(local));
-  EXPECT_EQ(view.placedViews().back().rect.size(), QSizeF(200, 20));
+  // Decoded, and shrunk to the card's width with its proportions.
+  EXPECT_EQ(view.placedViews().back().rect.size(), QSizeF(200, 200.0 * 20 / 5000));
 }
 
 // A markdown picture keeps its own proportions inside 300 x 600, with 16 above and below.

@@ -231,4 +231,43 @@ TEST_F(DCImageViewTest, NoHeadsFromTheHostGiveNoneAndCacheNothing) {
   EXPECT_EQ(host.sentMessages("event_get_http_head").size(), 2u);
 }
 
+// A local image without both sides given takes its picture's size, shrunk
+// to the room it has and with the side given fixed, its proportions kept.
+TEST_F(DCImageViewTest, ALocalImageKeepsItsProportionsWhereOnlyItsPictureSizesIt) {
+  const QString folder = dir.filePath("sized");
+  QDir().mkpath(folder);
+  QImage wide(40, 20, QImage::Format_ARGB32);
+  wide.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(wide.save(folder + "/wide.png"));
+  QImage large(800, 400, QImage::Format_ARGB32);
+  large.fill(QColor(0, 0, 255));
+  ASSERT_TRUE(large.save(folder + "/large.png"));
+  struct Case {
+    const char* file;
+    const char* size;
+    QSizeF box;
+  };
+  const Case cases[] = {
+      {"wide.png", R"(width="20")", {20, 10}},   {"wide.png", R"(height="40")", {80, 40}},
+      {"wide.png", "", {40, 20}},                {"large.png", "", {300, 150}},
+      {"large.png", R"(height="50")", {100, 50}}, {"wide.png", R"(width="30" height="30")", {30, 30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.size);
+    auto view = build("<imageview id=\"i\" local_path=\"" + (folder + "/" + c.file).toStdString() +
+                      "\" " + c.size + "/>");
+    auto column = std::make_shared<DCViewNode>();
+    column->kind = "column";
+    column->children = {view};
+    DCCardView card;
+    card.setRoot(column);
+    card.resize(300, card.heightForWidth(300));
+    const DCPlacedView* placed = nullptr;
+    for (const auto& v : card.placedViews())
+      if (v.node->kind == "image") placed = &v;
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->rect.size(), c.box);
+  }
+}
+
 }  // namespace

@@ -649,6 +649,14 @@ QRectF fittedRect(const QSizeF& size, const QRectF& box, const std::string& fit)
     const double scale = box.width() / size.width();
     return QRectF(box.x(), box.y(), box.width(), size.height() * scale);
   }
+  if (fit == "scale_down") {
+    // Its own size, centred, unless it must shrink to fit.
+    const double scale =
+        std::min({1.0, box.width() / size.width(), box.height() / size.height()});
+    const QSizeF scaled = size * scale;
+    return QRectF(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
+                  scaled.width(), scaled.height());
+  }
   return box;
 }
 

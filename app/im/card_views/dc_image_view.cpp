@@ -201,7 +201,8 @@ DCViewPtr DCImageView::generateView(const LayoutParams& params, const DCMargins&
       }
     } else if (!localPath.empty()) {
       view->imagePath = localPath;
-      view->imageFit.clear();
+      // No scaling mode: the picture as an image view draws one without.
+      view->imageFit = "scale_down";
     }
     // The shared hover frame: "tips" for the host's tooltip, a hover colour,
     // square corners, and the position reported under the instance's key.

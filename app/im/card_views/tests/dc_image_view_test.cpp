@@ -70,12 +70,28 @@ TEST_F(DCImageViewTest, LocalPathsShowAnImageFileOfTheDisk) {
   auto view = build("<imageview id=\"i\" width=\"20\" height=\"20\" local_path=\"" +
                     path.toStdString() + "\"/>");
   EXPECT_EQ(view->imagePath, path.toStdString());
-  EXPECT_TRUE(view->imageFit.empty());
   DCCardView card;
   card.setRoot(view);
   card.resize(40, 40);
   const QImage shot = card.grab().toImage();
   EXPECT_EQ(shot.pixel(10, 10), qRgb(255, 0, 0));
+  // Without a scaling mode the picture is not stretched: 40 x 20 (its left
+  // quarter green) in a box of 20 x 20 shrinks to 20 x 10, centred.
+  QImage wide(40, 20, QImage::Format_ARGB32);
+  wide.fill(QColor(255, 0, 0));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 10; ++x) wide.setPixel(x, y, qRgb(0, 255, 0));
+  const QString widePath = dir.filePath("anywhere/wide.png");
+  ASSERT_TRUE(wide.save(widePath));
+  DCCardView fitted;
+  fitted.setRoot(build("<imageview id=\"i\" width=\"20\" height=\"20\" local_path=\"" +
+                       widePath.toStdString() + "\"/>"));
+  fitted.resize(40, 40);
+  const QImage drawn = fitted.grab().toImage();
+  drawn.save("/tmp/local_path_fit.png");
+  EXPECT_NE(drawn.pixel(10, 2), qRgb(255, 0, 0)) << "nothing above the shrunk picture";
+  EXPECT_EQ(drawn.pixel(2, 10), qRgb(0, 255, 0));
+  EXPECT_EQ(drawn.pixel(15, 10), qRgb(255, 0, 0));
   // "local" wins over "local_path".
   view = build("<imageview id=\"i\" local=\"a.svg\" local_path=\"" + path.toStdString() + "\"/>");
   EXPECT_EQ(view->imagePath, "/images/a.svg");

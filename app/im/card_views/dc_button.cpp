@@ -104,6 +104,8 @@ DCViewPtr DCButton::generateView(const LayoutParams& params, const DCMargins& ma
   resting.fill = parseSolidColorAttr(look, diff, contents);
   view->decoration = resting;
   view->color = parseTextColorAttr(look, diff, contents);
+  // A disabled button shows the arrow, also over a clickable box.
+  view->ownCursor = true;
   if (tap) {
     DCStateLook highlight;
     highlight.decoration = parseBorderAttr("highlight", diff, contents, height / 2);

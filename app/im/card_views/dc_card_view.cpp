@@ -1351,8 +1351,9 @@ void DCCardView::updateHover(const QPointF& point) {
     if (n.hoverEvents || !n.hoverBackground.empty() || n.hoverWidget || n.hoverContainer ||
         n.highlightLook)
       now.push_back(i);
-    // A view that takes no tap may still show the click cursor (a disabled field).
-    if (n.onTap || n.pointerCursor) pointer = n.pointerCursor;
+    // A view that takes no tap may still show the click cursor (a disabled
+    // field), or the arrow over a clickable box (a disabled button).
+    if (n.onTap || n.pointerCursor || n.ownCursor) pointer = n.pointerCursor;
   }
   for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) {
     if (std::find(now.begin(), now.end(), *it) != now.end()) continue;

@@ -96,6 +96,9 @@ struct DCViewNode {
   std::function<void()> onHoverEnter;
   std::function<void()> onHoverExit;
   bool pointerCursor = false;
+  // The view's own cursor (the click cursor with `pointerCursor`, else the
+  // arrow) stands over what holds it, with or without a tap (a disabled button).
+  bool ownCursor = false;
 
   // The text-selection area round a card: "" none, "merged" (its menu is
   // the host's, asked for with the selected text), "standard" (the standard

@@ -329,4 +329,41 @@ TEST_F(DCButtonPointerTest, AFontOfNoSizeShowsNoTitle) {
   }
 }
 
+// A disabled button shows the arrow even over a clickable box, whose click
+// its tap then is; an enabled one shows the click cursor and keeps its tap.
+TEST_F(DCButtonPointerTest, ADisabledButtonShowsTheArrowAndLeavesItsTapToTheBox) {
+  struct Case {
+    const char* xml;
+    Qt::CursorShape cursor;
+    const char* run;
+  };
+  const Case cases[] = {
+      {R"(<button id="s" click="ev" state="disabled"><normal title="Go"/></button>)",
+       Qt::ArrowCursor, "root_ev@"},
+      {R"(<button id="s" state="highlight"><normal title="Go"/></button>)", Qt::ArrowCursor,
+       "root_ev@"},
+      {R"(<button id="s" click="ev"><normal title="Go"/></button>)", Qt::PointingHandCursor,
+       "ev@"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    RecordingEvent::runs().clear();
+    showCard(c.xml, "");
+    card.show();
+    settle();
+    const QPointF on = buttonRect().center();
+    window_events::Pointer pointer(card);
+    pointer.move(card, on + QPointF(0, 100));
+    pointer.move(card, on);
+    EXPECT_EQ(card.cursor().shape(), c.cursor);
+    pointer.click(card, on);
+    settle();
+    ASSERT_EQ(RecordingEvent::runs().size(), 1u);
+    EXPECT_EQ(RecordingEvent::runs()[0].rfind(c.run, 0), 0u) << RecordingEvent::runs()[0];
+    pointer.leave();
+    card.setRoot(nullptr);
+    reset();
+  }
+}
+
 }  // namespace

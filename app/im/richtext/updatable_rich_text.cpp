@@ -9,6 +9,7 @@
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -293,11 +294,9 @@ DCRichText UpdatableRichText::content(double width) {
 }
 
 void UpdatableRichText::onDropDownSelect(const DropDownSelectEvent& event) {
-  bool found = false;
   for (const auto& item : range()) {
     auto drop = std::dynamic_pointer_cast<DropDownItem>(item);
     if (!drop || drop->popoverId.value_or("") != event.popoverId) continue;
-    found = true;
     drop->text = event.text;
     drop->selectIndex = event.selectIndex;
     drop->select = event.select;
@@ -321,9 +320,9 @@ void UpdatableRichText::onDropDownSelect(const DropDownSelectEvent& event) {
       context.logic = a_.logic;
       selectEvent->onEventWithCallBack(context);
     }
+    // Each item of the popover stores the choice, so later builds read it back.
+    LogUtil::info("DropDownListPage", "saveOrUpdateCache: " + redactedExcerpt(event.toString()));
+    DynamicEngineLogic::getInstance().saveOrUpdateCache(
+        event.popoverId, json{{"text", event.text}, {"selectIndex", event.selectIndex}});
   }
-  if (!found) return;
-  LogUtil::info("DropDownListPage", "saveOrUpdateCache: " + event.toString());
-  DynamicEngineLogic::getInstance().saveOrUpdateCache(
-      event.popoverId, json{{"text", event.text}, {"selectIndex", event.selectIndex}});
 }

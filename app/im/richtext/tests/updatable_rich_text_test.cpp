@@ -181,6 +181,33 @@ TEST_F(UpdatableRichTextTest, AnswerForAnotherPopoverIsIgnored) {
   EXPECT_FALSE(DynamicEngineLogic::getInstance().queryCacheContent("p9"));
 }
 
+// Every item that holds the answered popover takes the choice, and each
+// stores it in the engine's cache after its own log line.
+TEST_F(UpdatableRichTextTest, EachItemOfTheAnsweredPopoverTakesAndStoresTheChoice) {
+  auto first = dropDown("p1", "请选择");
+  auto second = dropDown("p1", "请选择");
+  auto other = dropDown("p2", "其他");
+  auto v = view({first, text("、"), second, other});
+  clock.flush();
+  auto cacheLines = [&] {
+    int n = 0;
+    for (const auto& m : host.sentMessages("log_event")) {
+      const auto line = json::parse(*m.params).at("msg").get<std::string>();
+      if (line.find("saveOrUpdateCache: ") != std::string::npos) ++n;
+    }
+    return n;
+  };
+  const int before = cacheLines();
+  Api2FrontImpl::getEventBus().fire(DropDownSelectEvent{"p1", "second", json{{"a", 1}}, 1});
+  clock.flush();
+  EXPECT_EQ(first->text, "second");
+  EXPECT_EQ(second->text, "second");
+  EXPECT_EQ(other->text, "其他");
+  EXPECT_EQ(cacheLines() - before, 2);
+  EXPECT_EQ(DynamicEngineLogic::getInstance().queryCacheContent("p1"),
+            (json{{"text", "second"}, {"selectIndex", 1}}));
+}
+
 TEST_F(UpdatableRichTextTest, SubmitsOnlyARealChoiceWithDataAndSelect) {
   auto item = dropDown("p1", "x");
   item->selectIndex = -1;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -482,9 +483,47 @@ void MyClickableRowState::takeRestoredForm() {
   redraw();
 }
 
+namespace {
+
+// The search box hands its text, and what an input method is composing in
+// it, to the search text controller; drawn outside a composition, the
+// controller takes the text as committed.
+class PinYinLineEdit : public QLineEdit {
+ public:
+  explicit PinYinLineEdit(std::shared_ptr<PinYinTextEditController> controller)
+      : controller_(std::move(controller)) {
+    connect(this, &QLineEdit::textChanged, this, [this] { report(); });
+  }
+
+ protected:
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    QLineEdit::inputMethodEvent(event);
+    preedit_ = event->preeditString();
+    report();
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QLineEdit::paintEvent(event);
+    controller_->buildTextSpan(TextStyle{font(), palette().color(QPalette::Text)}, true);
+  }
+
+ private:
+  void report() {
+    if (preedit_.isEmpty()) return controller_->setValue(text(), TextRange{});
+    const int at = cursorPosition();
+    QString shown = text();
+    shown.insert(at, preedit_);
+    controller_->setValue(shown, TextRange{at, at + static_cast<int>(preedit_.size())});
+  }
+
+  std::shared_ptr<PinYinTextEditController> controller_;
+  QString preedit_;
+};
+
+}  // namespace
+
 QWidget* MyClickableRowState::createWidget() {
   auto* box = new Box(this);
-  auto* edit = new QLineEdit;
+  auto* edit = new PinYinLineEdit(searchController_);
   edit->setObjectName(QStringLiteral("selector_search"));
   edit->setFrame(false);
   edit->setFont(fontOf(13));
@@ -519,7 +558,7 @@ QWidget* MyClickableRowState::createWidget() {
   };
   edit->installEventFilter(new Filter(this, alive_, edit));
   std::weak_ptr<bool> alive = alive_;
-  QObject::connect(edit, &QLineEdit::textChanged, edit, [this, alive] {
+  searchController_->addListener([this, alive] {
     if (alive.lock()) onCommittedText();
   });
   // The keyboard's "done" ends the input and so lets the focus go.
@@ -761,7 +800,7 @@ void MyClickableRowState::setSearchText(const std::string& text) {
 }
 
 void MyClickableRowState::onCommittedText() {
-  const std::string committed = searchText();
+  const std::string committed = searchController_->committedText().toStdString();
   if (committed == lastQuery_) return;
   lastQuery_ = committed;
   if (first_.searchMode == 1) {

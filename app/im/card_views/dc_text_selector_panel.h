@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/controls/pin_yin_text_edit_controller.h"
+
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/cards/dc_overlay_panel.h"
 #include "app/im/cards/search_option.h"
@@ -99,6 +101,7 @@ class MyClickableRowState : public DCEmbeddedView {
   // The panel's box in window coordinates.
   QRect panelBox() const;
   const std::vector<SearchOption>& listed() const { return listed_; }
+  const PinYinTextEditController& searchController() const { return *searchController_; }
 
   // Options whose name holds `query` (exactly, case-sensitive); all for "".
   static std::vector<SearchOption> localOptionsMatch(const std::string& query,
@@ -148,6 +151,9 @@ class MyClickableRowState : public DCEmbeddedView {
   // Every search gets the next number; only the newest one's answer shows.
   uint64_t searchSerial_ = 0;
   QPointer<QLineEdit> searchBox_;
+  // The search box's text and composition; it tells of the committed text.
+  std::shared_ptr<PinYinTextEditController> searchController_ =
+      std::make_shared<PinYinTextEditController>();
   // The field's box, once made.
   QPointer<QWidget> box_;
   QPointer<QWidget> content_;

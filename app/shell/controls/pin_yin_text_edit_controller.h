@@ -38,6 +38,8 @@ class PinYinTextEditController {
 
   const QString& text() const { return text_; }
   const TextRange& composing() const { return composing_; }
+  // The text as last drawn outside a composition.
+  const QString& committedText() const { return _lastText; }
   // Every change of the value is told to the listeners.
   void setText(QString text);
   void setValue(QString text, TextRange composing);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -123,6 +124,36 @@ TEST_F(MyClickableRowTest, LocalSearchMatchesNamesAndPlacesThePanelUnderTheField
   EXPECT_EQ(MyClickableRowState::localOptionsMatch("", {SearchOption{"1", "", ""}}).size(), 1u);
   EXPECT_TRUE(MyClickableRowState::localOptionsMatch("a", {SearchOption{"1", "", "a"}}).empty())
       << "a nameless option never matches";
+}
+
+// What an input method is still composing is the search controller's
+// composing range and searches nothing; the committed text searches.
+TEST_F(MyClickableRowTest, AComposedTextSearchesOnceItIsCommitted) {
+  cardHeight = 800;
+  show(R"(searchMode="1")", optionsContent({"你好", "Nina", "Bob"}));
+  auto* box = field->widget()->findChild<QLineEdit*>();
+  ASSERT_TRUE(box);
+  window_events::Pointer pointer(card);
+  pointer.click(*box);
+  settle();
+  ASSERT_TRUE(box->hasFocus());
+  ASSERT_TRUE(field->panelShown());
+  ASSERT_EQ(ids(field->listed()), (std::vector<std::string>{"1", "2", "3"}));
+  const auto compose = [&](const QString& preedit, const QString& commit) {
+    QInputMethodEvent event(preedit, {});
+    if (!commit.isEmpty()) event.setCommitString(commit);
+    QCoreApplication::sendEvent(QGuiApplication::focusObject(), &event);
+    settle();
+  };
+  compose("ni", "");
+  EXPECT_EQ(field->searchController().text(), "ni");
+  EXPECT_EQ(field->searchController().composing(), (TextRange{0, 2}));
+  EXPECT_EQ(field->searchController().committedText(), "");
+  EXPECT_EQ(ids(field->listed()), (std::vector<std::string>{"1", "2", "3"})) << "nothing searched";
+  compose("", "你");
+  EXPECT_EQ(field->searchController().committedText(), "你");
+  EXPECT_FALSE(field->searchController().composing().isValid());
+  EXPECT_EQ(ids(field->listed()), (std::vector<std::string>{"1"}));
 }
 
 TEST_F(MyClickableRowTest, ASingleChoicePickReplacesTheSelectionAndCollapsesTheField) {
@@ -270,8 +301,11 @@ TEST_F(MyClickableRowTest, AnOlderRemoteAnswerArrivingLastIsDropped) {
   };
   rebuild();
   settle();
+  // Typed a key a frame: the box's committed text is what each frame drew.
   field->setSearchText("a");
+  settle();
   field->setSearchText("ab");
+  settle();
   clock.advance(150);
   settle();
   ASSERT_TRUE(field->panelShown());
@@ -290,6 +324,7 @@ TEST_F(MyClickableRowTest, AnOlderRemoteAnswerArrivingLastIsDropped) {
   settle();
   EXPECT_EQ(ids(field->listed()), (std::vector<std::string>{""}));
   field->setSearchText("none");
+  settle();
   clock.advance(150);
   settle();
   EXPECT_TRUE(field->noResultShown());

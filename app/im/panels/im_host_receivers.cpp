@@ -173,17 +173,29 @@ void SearchedGlobalEntity::sortDataList(int64_t tabId, std::vector<SearchedGloba
   for (auto& floor : floors) {
     std::vector<Json> items(floor.items.begin(), floor.items.end());
     if (floor.floorId == -1) {
-      // A divider comes before the items without a match type whatever their
-      // order, the rest go by order. Against an item of another match type
-      // that alone would not be one order, so the dividers lead the floor and
-      // every other item follows by its order.
-      auto key = [&](const Json& item) {
+      // A divider comes before an item without a match type, an item without
+      // one after a divider; any other two go by their order. Over three
+      // kinds that need not be one order, which a library sort may run past
+      // the list on: a plain insertion keeps to the list whatever it meets.
+      auto divider = [](const Json& item) {
         auto type = item.find("match_type");
-        const bool divider = type != item.end() && type->is_string() && *type == "divider";
-        return std::pair<int, int64_t>{divider ? 0 : 1, whole(item, "order", -1)};
+        return type != item.end() && type->is_string() && *type == "divider";
       };
-      std::stable_sort(items.begin(), items.end(),
-                       [&](const Json& a, const Json& b) { return key(a) < key(b); });
+      auto untyped = [](const Json& item) {
+        auto type = item.find("match_type");
+        return type == item.end() || type->is_null();
+      };
+      auto after = [&](const Json& a, const Json& b) {
+        if (divider(a) && untyped(b)) return false;
+        if (untyped(a) && divider(b)) return true;
+        return whole(a, "order", -1) > whole(b, "order", -1);
+      };
+      for (size_t i = 1; i < items.size(); ++i) {
+        Json item = std::move(items[i]);
+        size_t j = i;
+        for (; j > 0 && after(items[j - 1], item); --j) items[j] = std::move(items[j - 1]);
+        items[j] = std::move(item);
+      }
     }
     if (tabId == 7) {
       std::stable_sort(items.begin(), items.end(), [&](const Json& a, const Json& b) {

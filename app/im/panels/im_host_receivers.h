@@ -54,8 +54,8 @@ struct SearchedGlobalEntity {
   nlohmann::ordered_json toJson() const;
   static std::vector<SearchedGlobalEntity> changeDataList(int64_t tabId,
                                                           const nlohmann::ordered_json& floors);
-  // Floors by order; the mixed floor (-1) by item order, dividers first
-  // among equals; in tab 7 each floor's items latest "startTime" first.
+  // Floors by order; the mixed floor (-1) by item order, a divider before
+  // an item without a match type; in tab 7 each floor's items latest "startTime" first.
   static void sortDataList(int64_t tabId, std::vector<SearchedGlobalEntity>& floors);
 };
 

@@ -177,6 +177,14 @@ TEST_F(ImHostReceiversTest, SearchFloorsSortByOrderAndTheirItemsByTheirRules) {
   // is lower); the others by order, the contact after the divider too.
   EXPECT_EQ(ids(sorted[0], "id"), (std::vector<Json>{"d", "n", "c", "b", "a"}));
   EXPECT_EQ(sorted[0].items[0]["global_floor_id"], -1);
+  // Only an item without a match type gives way to a divider; an item of
+  // another match type goes by its order, before or after a divider.
+  const Json typed = Json::parse(R"([{"order":1,"floor_id":-1,"can_load_more":false,"items":[
+      {"order":2,"match_type":"divider","id":"d2"},{"order":1,"match_type":"contact","id":"c1"},
+      {"order":5,"id":"n5"},{"order":0,"match_type":"divider","id":"d0"},
+      {"order":3,"match_type":"group","id":"g3"}]}])");
+  EXPECT_EQ(ids(SearchedGlobalEntity::changeDataList(3, typed)[0], "id"),
+            (std::vector<Json>{"d0", "c1", "d2", "g3", "n5"}));
   EXPECT_EQ(ids(sorted[1], "startTime"), (std::vector<Json>{1, 9, Json()}));
   // Tab 7 orders every floor's items latest first.
   auto latest = SearchedGlobalEntity::changeDataList(7, floors);

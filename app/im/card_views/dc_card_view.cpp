@@ -116,30 +116,16 @@ const QImage& cachedImage(const std::string& path) {
   return cache.emplace(path, std::move(image)).first->second;
 }
 
-QSizeF measureImage(const DCViewNode& n, double available) {
-  if (!n.imageUrl.empty() && n.imageOwnSize) {
-    const QImage* picture = DCNetworkImages::image(n.imageUrl);
-    if (!picture || picture->isNull()) return {0, 0};
-    const double width = picture->width(), height = picture->height();
-    double scale = std::min(1.0, available / width);
-    if (n.maxHeight) scale = std::min(scale, *n.maxHeight / height);
-    return {width * std::max(0.0, scale), height * std::max(0.0, scale)};
-  }
-  if (!n.imageUrl.empty()) {
-    const auto box = DCImageView::imageLayoutParams(
-        n.width, n.height, n.imageRatio, n.imageWidthPercent, n.imagePlaceholder, available);
-    return {box.width.value_or(0), box.height.value_or(0)};
-  }
-  if (n.width && n.height) return {*n.width, *n.height};
-  const QSizeF natural =
-      n.imagePath.empty() ? QSizeF() : QSizeF(cachedImage(n.imagePath).size());
-  // Nothing to show: the least the box allows.
-  if (natural.isEmpty()) return {n.width.value_or(0), n.height.value_or(0)};
-  // A side the card gives is fixed; the picture's own size fills in the
-  // other, shrunk to the room there is, its proportions kept.
-  const double minWidth = n.width.value_or(0), maxWidth = n.width.value_or(available);
-  const double minHeight = n.height.value_or(0);
-  const double maxHeight = n.height.value_or(std::numeric_limits<double>::infinity());
+// A picture of `natural` size in a box whose given sides are fixed: its own
+// size fills in the others, shrunk to the room there is, its proportions
+// kept. Nothing to show takes the least the box allows.
+QSizeF sizedPicture(const QSizeF& natural, std::optional<double> givenWidth,
+                    std::optional<double> givenHeight, double available) {
+  if (givenWidth && givenHeight) return {*givenWidth, *givenHeight};
+  if (natural.isEmpty()) return {givenWidth.value_or(0), givenHeight.value_or(0)};
+  const double minWidth = givenWidth.value_or(0), maxWidth = givenWidth.value_or(available);
+  const double minHeight = givenHeight.value_or(0);
+  const double maxHeight = givenHeight.value_or(std::numeric_limits<double>::infinity());
   const double aspect = natural.width() / natural.height();
   double width = natural.width(), height = natural.height();
   if (width > maxWidth) {
@@ -160,6 +146,38 @@ QSizeF measureImage(const DCViewNode& n, double available) {
   }
   return {std::clamp(width, minWidth, std::max(minWidth, maxWidth)),
           std::clamp(height, minHeight, std::max(minHeight, maxHeight))};
+}
+
+QSizeF measureImage(const DCViewNode& n, double available) {
+  if (!n.imageUrl.empty() && n.imageOwnSize) {
+    const QImage* picture = DCNetworkImages::image(n.imageUrl);
+    if (!picture || picture->isNull()) return {0, 0};
+    const double width = picture->width(), height = picture->height();
+    double scale = std::min(1.0, available / width);
+    if (n.maxHeight) scale = std::min(scale, *n.maxHeight / height);
+    return {width * std::max(0.0, scale), height * std::max(0.0, scale)};
+  }
+  if (!n.imageUrl.empty()) {
+    const auto box = DCImageView::imageLayoutParams(
+        n.width, n.height, n.imageRatio, n.imageWidthPercent, n.imagePlaceholder, available);
+    // A side nothing fixes is the picture's own once it is there (the error
+    // picture's when it cannot be).
+    QSizeF natural;
+    if (!box.width || !box.height) {
+      if (const QImage* picture = DCNetworkImages::image(n.imageUrl)) {
+        natural = picture->size();
+      } else if (DCNetworkImages::failed(n.imageUrl)) {
+        natural = cachedImage(n.imageErrorPath.empty() ? cardAssetPath(kImageError)
+                                                       : n.imageErrorPath)
+                      .size();
+      }
+    }
+    return sizedPicture(natural, box.width, box.height, available);
+  }
+  const QSizeF natural =
+      n.imagePath.empty() || (n.width && n.height) ? QSizeF()
+                                                   : QSizeF(cachedImage(n.imagePath).size());
+  return sizedPicture(natural, n.width, n.height, available);
 }
 
 QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth);
@@ -1305,10 +1323,13 @@ void DCCardView::paintEvent(QPaintEvent*) {
       if (v.clip) p.setClipRect(*v.clip, Qt::IntersectClip);
       if (v.roundClip) p.setClipPath(*v.roundClip, Qt::IntersectClip);
       paintView(p, v, lit, pressedInline);
+      if (v.node == pressed.view) p.fillRect(v.rect, argb(kPressHighlight));
       if (focusedHere && v.node->kind != "button") paintFocusRing(p, v.rect);
       p.restore();
     } else {
       paintView(p, v, lit, pressedInline);
+      // Its children come later, over the highlight.
+      if (v.node == pressed.view) p.fillRect(v.rect, argb(kPressHighlight));
       if (focusedHere && v.node->kind != "button") paintFocusRing(p, v.rect);
     }
   }
@@ -1432,7 +1453,7 @@ void DCCardView::mousePressEvent(QMouseEvent* event) {
   }
   if (drag_) return;
   pressedAt_ = event->position();
-  if (tapTargetAt(*pressedAt_).textView) update();
+  if (tapTargetAt(*pressedAt_).showsPress()) update();
   selectionPress(event);
 }
 
@@ -1443,6 +1464,7 @@ DCCardView::TapTarget DCCardView::tapTargetAt(const QPointF& point) const {
     if (v.node->onTap) {
       target.tap = v.node->onTap;
       target.textView = nullptr;
+      target.view = v.node->pressFeedback ? v.node : nullptr;
     }
     if (!v.text) continue;
     const QPointF at = point - v.rect.topLeft();
@@ -1450,6 +1472,7 @@ DCCardView::TapTarget DCCardView::tapTargetAt(const QPointF& point) const {
     if (!piece || !piece->onTap) continue;
     target.tap = piece->onTap;
     target.textView = nullptr;
+    target.view = nullptr;
     const auto& pieces = v.text->pieces;
     if (piece->pressFeedback && !pieces.empty() && piece >= pieces.data() &&
         piece < pieces.data() + pieces.size()) {
@@ -1463,7 +1486,7 @@ DCCardView::TapTarget DCCardView::tapTargetAt(const QPointF& point) const {
 void DCCardView::mouseMoveEvent(QMouseEvent* event) {
   // A press that wanders off is no tap any more.
   if (pressedAt_ && QLineF(*pressedAt_, event->position()).length() > kTapSlop) {
-    if (tapTargetAt(*pressedAt_).textView) update();
+    if (tapTargetAt(*pressedAt_).showsPress()) update();
     pressedAt_.reset();
   }
   if (drag_ && (event->buttons() & Qt::LeftButton)) {
@@ -1508,7 +1531,7 @@ void DCCardView::mouseReleaseEvent(QMouseEvent* event) {
   const std::optional<QPointF> pressedAt = std::exchange(pressedAt_, std::nullopt);
   ensureLayout();
   const TapTarget target = pressedAt ? tapTargetAt(*pressedAt) : TapTarget{};
-  if (target.textView) update();
+  if (target.showsPress()) update();
   // The end of a thumb drag is no tap.
   if (drag_) {
     drag_.reset();

@@ -1,6 +1,9 @@
 #include "app/im/card_views/dc_image_view.h"
 
 #include <QDir>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <limits>
@@ -12,7 +15,9 @@
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/cards/card_content_items.h"
+#include "app/im/card_views/dc_network_image.h"
 #include "app/shell/controls/image_loader.h"
+#include "platform/service/loopback_http_server.h"
 
 namespace {
 
@@ -283,6 +288,56 @@ TEST_F(DCImageViewTest, ALocalImageKeepsItsProportionsWhereOnlyItsPictureSizesIt
       if (v.node->kind == "image") placed = &v;
     ASSERT_TRUE(placed);
     EXPECT_EQ(placed->rect.size(), c.box);
+  }
+}
+
+// A network image that neither "width", "width_percent" nor "height" sizes
+// takes its picture's own size once it is there; one with only a height
+// takes the width its picture's proportions give.
+TEST_F(DCImageViewTest, ANetworkImageNothingSizesTakesItsPicturesSize) {
+  DCNetworkImages::clear();
+  service::LoopbackHttpServer server;
+  server.listen();
+  QImage picture(60, 30, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  server.route("/p.png", [&png](auto ex) {
+    ex->respond(200, png.toStdString(), {{"Content-Type", "image/png"}});
+  });
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  const std::string url = server.baseUrl() + "/p.png";
+  struct Case {
+    const char* size;
+    QSizeF box;
+  };
+  const Case cases[] = {{"", {60, 30}}, {R"(height="40")", {80, 40}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    auto image = build("<imageview id=\"i\" src=\"" + url + "\" " + c.size + "/>");
+    auto column = std::make_shared<DCViewNode>();
+    column->kind = "column";
+    column->children = {image};
+    DCCardView card;
+    card.setRoot(column);
+    card.resize(300, 300);
+    card.placedViews();
+    QDeadlineTimer deadline(5000);
+    while (!DCNetworkImages::image(url) && !deadline.hasExpired()) {
+      clock.flush();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    clock.flush();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(DCNetworkImages::image(url));
+    const DCPlacedView* placed = nullptr;
+    for (const auto& v : card.placedViews())
+      if (v.node->kind == "image") placed = &v;
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->rect.size(), c.box);
+    EXPECT_EQ(card.grab().toImage().pixel(5, 5), qRgb(255, 0, 0));
   }
 }
 

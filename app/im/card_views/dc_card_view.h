@@ -162,14 +162,17 @@ class DCCardView : public QWidget {
   std::string focusedKey_;
   const DCViewNode* focusedNode_ = nullptr;
   // Where a left press that may still end as a tap went down: its release
-  // taps what lies there, and a piece there that shows the press (a tap
-  // area with feedback) is shaded while it holds.
+  // taps what lies there, and a view or piece there that shows the press
+  // (a tap area with feedback) is shaded while it holds.
   std::optional<QPointF> pressedAt_;
   struct TapTarget {
     std::function<void()> tap;
     // The text view whose piece of this index shows the press, if any.
     const DCViewNode* textView = nullptr;
     int piece = -1;
+    // The view that shows the press over its whole box, if any.
+    const DCViewNode* view = nullptr;
+    bool showsPress() const { return textView || view; }
   };
   // The innermost view with a tap handler at a point, or the text piece with one there.
   TapTarget tapTargetAt(const QPointF& point) const;

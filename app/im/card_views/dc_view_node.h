@@ -85,6 +85,9 @@ struct DCViewNode {
   std::string hoverKey;
 
   std::function<void()> onTap;
+  // A tap area with feedback: while a press that may end as its tap holds,
+  // the card view shades the view's box under its children.
+  bool pressFeedback = false;
   // The view and its texts take no taps or hovers of their own: what lies
   // round them takes them (the text of a clickable label).
   bool ignoresPointer = false;

@@ -376,6 +376,7 @@ DCViewPtr DCMdCodeBuilder::toolBar(const std::string& language, const std::strin
   button->height = kCopyHeight;
   button->crossAxis = "center";
   button->pointerCursor = true;
+  button->pressFeedback = true;
   button->onTap = [code] {
     LogUtil::waring("CodeBuilder", "click copy code");
     setDataToClipboard(code);

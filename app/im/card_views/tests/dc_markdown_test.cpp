@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QFontMetricsF>
 #include <QImage>
@@ -16,6 +18,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/l10n/s.h"
 #include "platform/engine/future.h"
 #include "platform/engine/testing/window_events.h"
 
@@ -546,6 +549,77 @@ TEST_F(DCMarkdownElementTest, AClickOnAnImageAsksThePictureViewer) {
     EXPECT_EQ(json::parse(*sent.back().params),
               (json{{"method", "QzQeJs.appnative.pic.show"}, {"data", {{"urls", {address}}}}}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The copy button of a code block, through the card's window: a press on it
+// shades its box while it holds, and only a click on it copies the code as
+// the block holds it and says so in a toast; a press released elsewhere, or
+// a press elsewhere released on it, copies nothing.
+TEST_F(DCMarkdownElementTest, TheCopyButtonShowsItsPressAndCopiesOnAClick) {
+  DynamicEngineLogic::resetForTesting();
+  logic = DynamicCardLogic{};
+  QWidget window;
+  window.resize(400, 400);
+  auto card = std::make_unique<DCCardView>(&window);
+  card->setGeometry(0, 0, 400, 400);
+  card->setRoot(element("", "```cpp&#10;int a = 1;&#10;```"));
+  window.show();
+  for (int i = 0; i < 20; ++i) {
+    QCoreApplication::processEvents();
+    clock.advance(10);
+  }
+  const DCPlacedView* button = placedWith(*card, [](const DCPlacedView& v) {
+    return v.node->onTap && v.node->pointerCursor && v.rect.height() == 36;
+  });
+  ASSERT_TRUE(button) << "the copy button is shown";
+  const QRectF box = button->rect;
+  // Inside the button's box, clear of its icon and text.
+  const QPoint bare(static_cast<int>(box.left()) + 1, static_cast<int>(box.top()) + 2);
+  auto picture = [&](const char* name) {
+    QImage image = card->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (const char* out = std::getenv("VELACORD_CARD_SCREENSHOT_DIR"))
+      image.save(QString::fromStdString(std::string(out) + "/" + name + ".png"));
+    return image;
+  };
+  auto near = [](QRgb a, QRgb b, int by) {
+    return std::abs(qRed(a) - qRed(b)) <= by && std::abs(qGreen(a) - qGreen(b)) <= by &&
+           std::abs(qBlue(a) - qBlue(b)) <= by;
+  };
+  const QRgb resting = picture("code_copy_resting").pixel(bare);
+  // The toolkit's highlight of a pressed tap area (0x66BCBCBC) over what lies under it.
+  auto over = [](int under) { return under + (0xBC - under) * 0x66 / 255; };
+  const QRgb shaded = qRgb(over(qRed(resting)), over(qGreen(resting)), over(qBlue(resting)));
+  ASSERT_FALSE(near(resting, shaded, 3));
+
+  QGuiApplication::clipboard()->setText("before");
+  window_events::Pointer pointer(*card);
+  const QPointF on = box.center();
+  const QPointF elsewhere(5, 395);
+  pointer.move(*card, on);
+  EXPECT_EQ(card->cursor().shape(), Qt::PointingHandCursor);
+  pointer.press(*card, on);
+  EXPECT_TRUE(near(picture("code_copy_pressed").pixel(bare), shaded, 3))
+      << std::hex << picture("code_copy_pressed").pixel(bare) << " for " << shaded;
+  pointer.release(*card, elsewhere);
+  clock.flush();
+  EXPECT_TRUE(near(picture("code_copy_released").pixel(bare), resting, 2));
+  pointer.press(*card, elsewhere);
+  pointer.release(*card, on);
+  clock.flush();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "before");
+  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+
+  pointer.click(*card, on);
+  clock.flush();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "int a = 1;\n") << "as the block holds it";
+  const auto toasts = host.sentMessages("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(json::parse(*toasts[0].params)["message"], S().global_copied());
+  EXPECT_TRUE(near(picture("code_copy_clicked").pixel(bare), resting, 2));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace window_events {
 
@@ -107,6 +108,16 @@ class Pointer {
 
   // A press at `from`, `steps` moves in a line to `to` (the points are in
   // the view's coordinates and may lie outside it), and the release there.
+  // A press at `down` moved through each point of `path` and let go at `up`,
+  // all in `view`'s coordinates.
+  void stroke(const QWidget& view, QPointF down, const std::vector<QPointF>& path, QPointF up) {
+    move(view, down);
+    press(view, down);
+    for (const QPointF& at : path) move(view, at);
+    move(view, up);
+    release(view, up);
+  }
+
   void drag(const QWidget& view, QPointF from, QPointF to, int steps = 8) {
     move(view, from);
     press(view, from);

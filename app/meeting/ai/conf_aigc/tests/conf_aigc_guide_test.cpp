@@ -110,11 +110,7 @@ TEST_F(ConfAigcGuideTest, ActivateNowTakesATapThatStaysNearItsPress) {
     SCOPED_TRACE(c.name);
     activated = 0;
     window_events::Pointer pointer(*view);
-    pointer.move(*view, c.down);
-    pointer.press(*view, c.down);
-    for (const QPointF& at : c.path) pointer.move(*view, at);
-    pointer.move(*view, c.up);
-    pointer.release(*view, c.up);
+    pointer.stroke(*view, c.down, c.path, c.up);
     settle();
     EXPECT_EQ(activated, c.taps ? 1 : 0);
   }

@@ -259,11 +259,7 @@ TEST_F(ConfAigcPopupViewTest, TheDetailLinkTakesATapThatStaysNearItsPress) {
     SCOPED_TRACE(c.name);
     host.clearSent();
     window_events::Pointer pointer(*view);
-    pointer.move(*view, c.down);
-    pointer.press(*view, c.down);
-    for (const QPointF& at : c.path) pointer.move(*view, at);
-    pointer.move(*view, c.up);
-    pointer.release(*view, c.up);
+    pointer.stroke(*view, c.down, c.path, c.up);
     settle();
     EXPECT_EQ(parentCalls(),
               c.taps ? std::vector<std::string>{"aigc_detail \"\""} : std::vector<std::string>{});

@@ -329,11 +329,7 @@ TEST_F(ConfScreenShotBtnTest, ATapIsAPressThatStaysNearWhereItWentDown) {
     SCOPED_TRACE(c.name);
     window->setAnimationType(A::normal);
     window_events::Pointer pointer(frame);
-    pointer.move(*button, c.down);
-    pointer.press(*button, c.down);
-    for (const QPointF& at : c.path) pointer.move(*button, at);
-    pointer.move(*button, c.up);
-    pointer.release(*button, c.up);
+    pointer.stroke(*button, c.down, c.path, c.up);
     clock.advance(1);
     EXPECT_EQ(window->animationType() == A::click, c.taps);
   }

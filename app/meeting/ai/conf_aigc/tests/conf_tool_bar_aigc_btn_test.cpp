@@ -366,11 +366,7 @@ TEST_F(ConfToolBarAIGCBtnTest, PointerStepsThroughTheWindow) {
     SCOPED_TRACE(c.name);
     taps.clear();
     window_events::Pointer pointer(*root);
-    pointer.move(*b, c.down);
-    pointer.press(*b, c.down);
-    for (const QPointF& at : c.path) pointer.move(*b, at);
-    pointer.move(*b, c.up);
-    pointer.release(*b, c.up);
+    pointer.stroke(*b, c.down, c.path, c.up);
     settle();
     if (QRectF(b->rect()).contains(c.down)) ++wantPresses;
     EXPECT_EQ(presses, wantPresses);

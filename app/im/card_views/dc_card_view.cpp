@@ -7,6 +7,7 @@
 #include <QLineF>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -698,10 +699,42 @@ QSvgRenderer* cachedSvg(const std::string& path) {
   return found->second.get();
 }
 
+// An animated picture's player, kept per file and running for the engine's
+// life; none for a still picture. Kept apart from the application's end:
+// a player outliving the application would be torn down without it.
+QMovie* cachedMovie(const std::string& path) {
+  static auto* cache = new std::map<std::string, QMovie*>;
+  auto found = cache->find(path);
+  if (found != cache->end()) return found->second;
+  if (cache->size() >= kMaxCachedImages) {
+    if (cache->begin()->second) cache->begin()->second->deleteLater();
+    cache->erase(cache->begin());
+  }
+  QMovie* movie = nullptr;
+  if (!isSvg(path)) {
+    QImageReader reader(QString::fromStdString(path));
+    if (reader.supportsAnimation() && reader.imageCount() != 1) {
+      movie = new QMovie(QString::fromStdString(path));
+      if (movie->isValid() && movie->frameCount() != 1) {
+        movie->start();
+      } else {
+        delete movie;
+        movie = nullptr;
+      }
+    }
+  }
+  return cache->emplace(path, movie).first->second;
+}
+
 // A file's picture in `box`: a vector picture drawn as a vector at the
-// box's scale, any other from its decoded pixels.
+// box's scale, an animated one at its current frame, any other from its
+// decoded pixels.
 void drawPicture(QPainter& p, const std::string& path, const QRectF& box, const std::string& fit) {
   if (box.isEmpty()) return;
+  if (QMovie* movie = cachedMovie(path)) {
+    drawFitted(p, movie->currentImage(), box, fit);
+    return;
+  }
   QSvgRenderer* svg = isSvg(path) ? cachedSvg(path) : nullptr;
   if (!svg) {
     drawFitted(p, cachedImage(path), box, fit);
@@ -1186,6 +1219,13 @@ void DCCardView::fetchNetworkImages() {
     fetch(*v.node);
     // Pictures inside a text too: a link's icon, an image item.
     if (v.text) forEachInlineView(*v.text, fetch);
+    // A local animated picture moves: each new frame is drawn.
+    if (v.node->kind == "image" && v.node->imageUrl.empty() && !v.node->imagePath.empty()) {
+      if (QMovie* movie = cachedMovie(v.node->imagePath)) {
+        connect(movie, &QMovie::frameChanged, this, qOverload<>(&QWidget::update),
+                Qt::UniqueConnection);
+      }
+    }
   }
 }
 

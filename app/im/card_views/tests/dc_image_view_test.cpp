@@ -341,4 +341,30 @@ TEST_F(DCImageViewTest, ANetworkImageNothingSizesTakesItsPicturesSize) {
   }
 }
 
+// A local animated picture moves in its card, drawn in its box like any
+// other local picture (so with its corners and tint).
+TEST_F(DCImageViewTest, ALocalAnimatedPictureMoves) {
+  const QString path = dir.filePath("moving/two.gif");
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(twoFrameGif());
+  file.close();
+  DCCardView card;
+  card.setRoot(build("<imageview id=\"i\" width=\"20\" height=\"20\" local_path=\"" +
+                     path.toStdString() + "\"/>"));
+  card.resize(40, 40);
+  card.show();
+  EXPECT_EQ(card.grab().toImage().pixel(10, 10), qRgb(255, 0, 0)) << "the first frame";
+  // The second frame comes 100 ms later, on the player's own time.
+  QDeadlineTimer deadline(3000);
+  QRgb shown = 0;
+  while (!deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    shown = card.grab().toImage().pixel(10, 10);
+    if (shown == qRgb(0, 0, 255)) break;
+  }
+  EXPECT_EQ(shown, qRgb(0, 0, 255)) << "the second frame";
+}
+
 }  // namespace

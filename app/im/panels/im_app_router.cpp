@@ -40,7 +40,10 @@ IMAppRouter::Providers& IMAppRouter::providers() {
   return *slot;
 }
 
-void IMAppRouter::resetProvidersForTest() { providerSlot().reset(); }
+void IMAppRouter::resetProvidersForTest() {
+  IMMainWindow::endReceiversForTest();
+  providerSlot().reset();
+}
 
 template <>
 IMMainWindowViewModel* IMAppRouter::read<IMMainWindowViewModel>() {

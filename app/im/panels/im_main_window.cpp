@@ -20,6 +20,29 @@ namespace {
 
 const QColor kNavigationColumn(0xF2, 0xF3, 0xF5);
 
+// The window's host receivers, one pair per engine, for the engine's life:
+// while the host shows another page on this router's navigator, its layout
+// and pinned list still reach the engine's models, and a window made again
+// registers the same handlers, not a second pair.
+struct WindowReceivers {
+  explicit WindowReceivers(EventBus& bus) : channel(bus), topConversations(bus) {}
+  IMMainWindowChannel channel;
+  top_conversation_desktop::TopConversationReceiver topConversations;
+};
+
+std::unique_ptr<WindowReceivers>& receiversSlot() {
+  // The registry first, so that it outlives the receivers, which leave it as they end.
+  DesktopEventBroadcast::onNativeEventMap();
+  static std::unique_ptr<WindowReceivers> slot;
+  return slot;
+}
+
+WindowReceivers& windowReceivers() {
+  auto& slot = receiversSlot();
+  if (!slot) slot = std::make_unique<WindowReceivers>(Api2FrontImpl::getEventBus());
+  return *slot;
+}
+
 QWidget* box(const char* name, QWidget* parent) {
   auto* widget = new QWidget(parent);
   widget->setObjectName(QString::fromLatin1(name));
@@ -102,15 +125,13 @@ void IMMainContent::resizeEvent(QResizeEvent*) { rebuild(); }
 
 IMMainWindow::IMMainWindow(QWidget* parent)
     : QWidget(parent),
-      channel_(std::make_unique<IMMainWindowChannel>(Api2FrontImpl::getEventBus())),
-      topConversationReceiver_(std::make_unique<top_conversation_desktop::TopConversationReceiver>(
-          Api2FrontImpl::getEventBus())),
       topBar_(new IMTopBar(this)),
       leftBar_(new IMLeftBar(this)),
       content_(new IMMainContent(*IMAppRouter::providers().mainWindow, this)) {
   setObjectName(QStringLiteral("IMMainWindow"));
-  channel_->registerNativeEvent();
-  topConversationReceiver_->initNativeMsgListen();
+  WindowReceivers& receivers = windowReceivers();
+  receivers.channel.registerNativeEvent();
+  receivers.topConversations.initNativeMsgListen();
   // The picture of the window waits for the host's first layout.
   setProperty(engine::kLayoutPendingProperty, true);
   firstLayout_ = Api2FrontImpl::getEventBus().on<IMMainWindowStateSyncEvent>(
@@ -118,6 +139,8 @@ IMMainWindow::IMMainWindow(QWidget* parent)
 }
 
 IMMainWindow::~IMMainWindow() = default;
+
+void IMMainWindow::endReceiversForTest() { receiversSlot().reset(); }
 
 void IMMainWindow::resizeEvent(QResizeEvent*) {
   topBar_->setGeometry(0, 0, width(), IMTopBar::kHeight);

@@ -10,11 +10,6 @@
 #include "app/services/event_bus.h"
 
 class ConversationTopAvatar;
-class IMMainWindowChannel;
-
-namespace top_conversation_desktop {
-class TopConversationReceiver;
-}
 class IMMainWindowViewModel;
 
 // The window's top 44 points: the host draws there.
@@ -81,14 +76,14 @@ class IMMainWindow : public QWidget {
   ~IMMainWindow() override;
 
   IMMainContent* content() const { return content_; }
+  // Ends the engine's receivers of the window, as the engine's end does.
+  static void endReceiversForTest();
 
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  std::unique_ptr<IMMainWindowChannel> channel_;
-  std::unique_ptr<top_conversation_desktop::TopConversationReceiver> topConversationReceiver_;
   EventBus::Subscription firstLayout_;
   IMTopBar* topBar_;
   IMLeftBar* leftBar_;

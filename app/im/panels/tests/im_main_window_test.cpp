@@ -10,6 +10,7 @@
 #include "app/im/panels/im_main_window_channel.h"
 #include "app/im/panels/im_main_window_view_model.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
+#include "app/im/panels/top_conversation_list_module.h"
 #include "app/services/testing/page_ready_check.h"
 #include "app/shell/app_runtime.h"
 #include "platform/engine/window_input.h"
@@ -162,6 +163,32 @@ TEST_F(IMMainWindowTest, TheRouterShowsTheMainWindowAndAnswersReadWhileMounted) 
   delete router;
   settle();
   EXPECT_EQ(IMAppRouter::read<IMMainWindowViewModel>(), nullptr);
+}
+
+TEST_F(IMMainWindowTest, TheWindowsHostEventsStayRegisteredWhileAnotherPageIsShown) {
+  IMAppRouter* router = open();
+  ASSERT_NE(windowOf(router), nullptr);
+  receive("replace_front_page", Json{{"page", "/Elsewhere"}, {"param", Json::object()}});
+  ASSERT_EQ(windowOf(router), nullptr);
+  ASSERT_EQ(router->navigator()->depth(), 1);
+
+  // The layout and the pinned list still reach the engine's models.
+  const size_t errors = uncaught.size();
+  receive("im_main_window_state_sync", Json{{"navigateRoute", 1}});
+  EXPECT_EQ(IMAppRouter::providers().mainWindow->navigateRoute(), NavigateRoute::friendList);
+  receive("send_top_conversation_list",
+          Json{{"list", Json::array({Json{{"chat_id", 5}, {"chat_type", 1}, {"robot_version", 0}}})}});
+  EXPECT_EQ(IMAppRouter::providers().topConversations->conversations().size(), 1u);
+  EXPECT_EQ(uncaught.size(), errors);
+
+  // The window shown again takes the same handlers: one event a message.
+  receive("open_front_page", Json{{"page", "/IMMainWindow"}, {"param", Json::object()}});
+  ASSERT_NE(windowOf(router), nullptr);
+  stateEvents.clear();
+  receive("im_main_window_state_sync", Json{{"navigateRoute", 0}});
+  EXPECT_EQ(stateEvents.size(), 1u);
+  ASSERT_NE(windowOf(router)->content()->chatLeftPanel(), nullptr);
+  delete router;
 }
 
 TEST_F(IMMainWindowTest, TheWindowLaysOutThePanelsAsTheHostsLayoutSays) {

@@ -47,17 +47,32 @@ std::vector<size_t> DCCardView::areaTexts(const DCViewNode* area) const {
 DCCardView::TextPoint DCCardView::textPointAt(const DCViewNode* area, const QPointF& point) const {
   const auto texts = areaTexts(area);
   if (texts.empty()) return {};
+  // The text under the point; else, on the point's row, the nearest text
+  // that starts left of it, or the row's first text when the point lies
+  // left of them all (a position on its line, before its first character).
+  const DCPlacedView* row = nullptr;
   const DCPlacedView* before = nullptr;
   for (size_t i : texts) {
     const DCPlacedView& v = placed_[i];
-    if (contains(v, point) || (point.y() >= v.rect.top() && point.y() < v.rect.bottom() &&
-                               point.x() >= v.rect.left())) {
-      const int at = DCRichTextLayout::positionAt(*v.text, v.rect.width(), point.x() - v.rect.x(),
-                                                  point.y() - v.rect.y());
-      const bool pastEnd = point.x() > v.rect.right();
-      return {v.node, pastEnd ? DCRichTextLayout::textLength(*v.text) : at};
+    if (contains(v, point)) {
+      row = &v;
+      break;
+    }
+    if (point.y() >= v.rect.top() && point.y() < v.rect.bottom()) {
+      const bool leftOf = v.rect.left() <= point.x();
+      const bool rowLeftOf = row && row->rect.left() <= point.x();
+      if (!row || (leftOf && (!rowLeftOf || v.rect.left() > row->rect.left())) ||
+          (!leftOf && !rowLeftOf && v.rect.left() < row->rect.left()))
+        row = &v;
     }
     if (v.rect.top() <= point.y()) before = &v;
+  }
+  if (row) {
+    const int at = DCRichTextLayout::positionAt(*row->text, row->rect.width(),
+                                                point.x() - row->rect.x(),
+                                                point.y() - row->rect.y());
+    const bool pastEnd = point.x() > row->rect.right();
+    return {row->node, pastEnd ? DCRichTextLayout::textLength(*row->text) : at};
   }
   if (!before) return {placed_[texts.front()].node, 0};
   return {before->node, DCRichTextLayout::textLength(*before->text)};

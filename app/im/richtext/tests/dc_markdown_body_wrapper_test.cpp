@@ -204,3 +204,90 @@ TEST_F(DCMarkdownBodyWrapperTest, PlainModeHasNoSelectionArea) {
 }
 
 }  // namespace
+
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/cards/dynamic_card.h"
+#include "platform/engine/testing/window_events.h"
+
+namespace {
+
+// A robot markdown card as the app shows it, driven through its window.
+class MarkdownSelectionCardTest : public CardTest {
+ protected:
+  MarkdownSelectionCardTest() {
+    const std::string templ =
+        "<template><engine n=\"m\" v=\"1\" t=\"vcengine\"><layout>"
+        "<flexbox id=\"root\" direction=\"column\"><item id=\"i\" view=\"md\"/>"
+        "</flexbox></layout><views><markdown id=\"md\" content=\"${t.content}\" "
+        "md_style=\"robot\"/></views><contents><text id=\"t\" c=\"A first line that is wider than the item&#10;&#10;- item\"/>"
+        "</contents></engine></template>";
+    const std::string msg =
+        "<msg><text cfn=\"8\" c=\"card\"><contents/><engines><engine t=\"vcengine\" "
+        "n=\"m\" v=\"1\"/></engines></text></msg>";
+    card = std::make_unique<DynamicCard>(
+        json{{"msg_unique_key", "k9"},
+             {"msg", msg},
+             {"template", templ},
+             {"dynamic_content", json::object()},
+             {"need_flow_print", 0},
+             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+    card->resize(400, 300);
+    card->show();
+    settle();
+  }
+  ~MarkdownSelectionCardTest() override {
+    card.reset();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 10; ++i) {
+      QCoreApplication::processEvents();
+      clock.flush();
+    }
+  }
+  DCCardView& view() {
+    for (auto* child : card->findChildren<QWidget*>())
+      if (auto* v = dynamic_cast<DCCardView*>(child)) return *v;
+    throw std::logic_error("the card shows no view");
+  }
+  // The box of the text that holds `text`.
+  QRectF textRect(const std::string& text) {
+    for (const auto& v : view().placedViews())
+      if (v.text && v.text->plainText() == text) return v.rect;
+    return {};
+  }
+  json lastReport() {
+    const auto sent = host.sentMessages("dc_text_selection");
+    return sent.empty() ? json::object() : json::parse(*sent.back().params);
+  }
+  std::unique_ptr<DynamicCard> card;
+};
+
+// A drag that runs past either end of a line selects up to that end: here
+// the line of a list item, whose text starts right of its marker.
+TEST_F(MarkdownSelectionCardTest, ADragPastEitherEndSelectsUpToThatEnd) {
+  const QRectF item = textRect("item");
+  ASSERT_FALSE(item.isEmpty());
+  ASSERT_GT(item.left(), 12) << "the item's text stands right of its marker";
+  const double y = item.center().y();
+  window_events::Pointer pointer(view());
+  struct Case {
+    const char* name;
+    double from, to;
+  } cases[] = {
+      {"from past the end back past the start", item.right() + 20, item.left() - 8},
+      {"from left of the start past the end", item.left() - 8, item.right() + 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pointer.drag(view(), QPointF(c.from, y), QPointF(c.to, y));
+    settle();
+    const json report = lastReport();
+    EXPECT_EQ(report.value("enter_text_selection", -1), 1) << report.dump();
+    EXPECT_EQ(report.value("selected_text", ""), "item");
+    EXPECT_EQ(report.value("select_all", -1), 0);
+    EXPECT_EQ(report.value("menu_type", -1), 1);
+  }
+}
+
+}  // namespace

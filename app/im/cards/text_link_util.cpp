@@ -59,6 +59,14 @@ Sentence Sentence::fromMap(const json& map) {
   return s;
 }
 
+std::string Sentence::toString() const {
+  auto text = [](const std::optional<std::string>& v) { return v.value_or("null"); };
+  auto truth = [](bool v) { return std::string(v ? "true" : "false"); };
+  return "Sentence(rawSentence: " + rawSentence + ", isUrl: " + truth(isUrl) +
+         ", hasTransformed: " + truth(hasTransformed) + ", name: " + text(name) +
+         ", icon: " + text(icon) + ", localIcon: " + text(localIcon) + ")";
+}
+
 TextLinkUtil& TextLinkUtil::instance() {
   static TextLinkUtil util;
   return util;

@@ -19,6 +19,8 @@ struct Sentence {
   std::optional<std::string> localIcon, icon, name;
   nlohmann::ordered_json toMap() const;
   static Sentence fromMap(const nlohmann::ordered_json& map);
+  // "Sentence(rawSentence: ..., isUrl: ..., ...)", a missing text as "null".
+  std::string toString() const;
 };
 
 struct IdentifyWordsByUrlEvent;

@@ -1,6 +1,7 @@
 #include "app/im/richtext/typewriter_text.h"
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 
 #include "app/im/cards/dynamic_card_engine.h"
@@ -299,8 +300,13 @@ DCRichText TypewriterText::content(double) {
   if (isPlainText_) {
     std::vector<Sentence> sentences = TextLinkUtil::instance().getLinkUrl(curDisplayText_);
     TextLinkPieces::loadTextLink(sentences);
-    if (TextLinkPieces::noLink(sentences)) {
+    // A link the host has named is no address any more: with all of them
+    // named the text shows plain.
+    const bool noLink = std::none_of(sentences.begin(), sentences.end(),
+                                     [](const Sentence& s) { return s.isUrl; });
+    if (noLink) {
       rt.pieces.push_back({curDisplayText_, a_.style});
+      rt.id = a_.id;
     } else {
       rt.pieces = TextLinkPieces::build(sentences, a_.style, a_.logic, true);
     }

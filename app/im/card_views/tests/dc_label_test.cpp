@@ -692,6 +692,37 @@ TEST_F(DCLabelFoldTest, ALinkInTheTextOpensItsAddress) {
   EXPECT_EQ(host.sentMessages("identify_words_by_url").size(), 1u);
 }
 
+// A printing label's link, once printed, is taken through the card's window:
+// a click opens its address; a press on it released elsewhere opens nothing.
+TEST_F(DCLabelFoldTest, APrintedLinkOpensItsAddressOnAClick) {
+  reset();
+  showCard(R"(<label id="s" text="see https://a.example/x now" flow_print="1" print="1" )"
+           R"(printTime="0.1"/>)",
+           "");
+  card.show();
+  for (int i = 0; i < 20; ++i) clock.advance(40);
+  settle();
+  ASSERT_EQ(firstText(), "see https://a.example/x now") << "printed whole";
+  bool typed = false;
+  for (const auto& v : card.placedViews())
+    typed = typed || std::dynamic_pointer_cast<TypewriterText>(v.node->live) != nullptr;
+  ASSERT_TRUE(typed) << "the label prints";
+  const auto link = pointAt("https://a.example/x");
+  ASSERT_TRUE(link);
+  window_events::Pointer pointer(card);
+  pointer.move(card, *link);
+  EXPECT_EQ(card.cursor().shape(), Qt::PointingHandCursor);
+  pointer.press(card, *link);
+  pointer.release(card, QPointF(2, card.height() - 2));
+  settle();
+  EXPECT_TRUE(actionData("open_browser").empty());
+  pointer.click(card, *link);
+  settle();
+  const auto opened = actionData("open_browser");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["url"], "https://a.example/x");
+}
+
 TEST_F(DCLabelFoldTest, TheOverlayOnlyUnfolds) {
   showFolding("1", longText());
   const auto unfold = pointAt("展开");

@@ -288,4 +288,53 @@ TEST_F(TypewriterTextTest, ACardThatDoesNotStreamShowsRichPiecesWhole) {
   EXPECT_EQ(later.content(1000).plainText(), "three four");
 }
 
+// Of a printed plain text, links the host has not named show as their
+// address and a named one as its icon and name; once every link of the text
+// has its name, none is an address any more and the text shows plain.
+TEST_F(TypewriterTextTest, NamedLinksShowTheirNameUntilEveryLinkIsNamed) {
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  auto named = [&](const std::string& url, const std::string& name) {
+    Sentence s;
+    s.rawSentence = url;
+    s.hasTransformed = true;
+    s.icon = "https://icons.example/" + name + ".png";
+    s.name = name;
+    engineLogic.saveOrUpdateCache(url, s.toMap());
+  };
+  named("https://a.example/x", "Alpha");
+  const std::string both = "see https://a.example/x and https://b.example/y";
+  auto t = plain("links", both, 0);
+  ASSERT_TRUE(t->printComplete());
+  DCRichText shown = t->content(1000);
+  EXPECT_EQ(shown.plainText(), "see Alpha and https://b.example/y");
+  ASSERT_EQ(shown.pieces.size(), 6u) << "text, icon, name, text, address, rest";
+  EXPECT_TRUE(shown.pieces[1].view) << "the named link's icon";
+  EXPECT_EQ(shown.pieces[2].style.color, TextLinkPieces::kLinkColor);
+  EXPECT_EQ(shown.pieces[4].style.color, TextLinkPieces::kLinkColor);
+
+  named("https://b.example/y", "Beta");
+  shown = t->content(1000);
+  ASSERT_EQ(shown.pieces.size(), 1u);
+  EXPECT_EQ(shown.pieces[0].text, both);
+  EXPECT_FALSE(shown.pieces[0].onTap);
+  EXPECT_EQ(shown.id, "links") << "the text view is identified by the label's key";
+}
+
+TEST(SentenceTest, TextFormNamesEveryField) {
+  Sentence s;
+  s.rawSentence = "https://a.example/x";
+  s.isUrl = true;
+  s.icon = "https://icons.example/a.png";
+  EXPECT_EQ(s.toString(),
+            "Sentence(rawSentence: https://a.example/x, isUrl: true, hasTransformed: false, "
+            "name: null, icon: https://icons.example/a.png, localIcon: null)");
+  s.name = "Alpha";
+  s.localIcon = "";
+  s.hasTransformed = true;
+  s.isUrl = false;
+  EXPECT_EQ(s.toString(),
+            "Sentence(rawSentence: https://a.example/x, isUrl: false, hasTransformed: true, "
+            "name: Alpha, icon: https://icons.example/a.png, localIcon: )");
+}
+
 }  // namespace

@@ -183,8 +183,8 @@ void IMCommonDCViewModel::reportMeetingReminder() {
     return;
   QDomDocument doc;
   if (!doc.setContent(QString::fromStdString(*reminderMsg_))) return;
-  QDomElement msg = doc.documentElement();
-  if (msg.tagName() != QStringLiteral("msg")) msg = msg.firstChildElement(QStringLiteral("msg"));
+  // The card message is a "msg" document; any other root has no review area.
+  const QDomElement msg = doc.firstChildElement(QStringLiteral("msg"));
   const QDomElement contents =
       msg.firstChildElement(QStringLiteral("text")).firstChildElement(QStringLiteral("contents"));
   if (contents.isNull()) return;

@@ -194,6 +194,11 @@ TEST_F(IMCommonDCViewModelTest, TheReviewAreaIsReportedWhenTheCardShowsIt) {
   model.syncNativeData(reminder(600, 1200, "<msg>review_line2"));
   EXPECT_EQ(reports("20005.1.36"), 3u);
   EXPECT_EQ(reports("20010.2.31"), 1u);
+  // The area is read from a "msg" document only, not from a "msg" further in.
+  model.syncNativeData(reminder(600, 1200, "<card>" + message("1") + "</card>"));
+  EXPECT_EQ(reports("20005.1.36"), 4u);
+  EXPECT_EQ(reports("20010.2.31"), 1u);
+  EXPECT_FALSE(model.reviewAreaShown);
 }
 
 TEST_F(IMCommonDCViewModelTest, MessageFilterDataAlwaysReachesTheCards) {

@@ -10,9 +10,7 @@
 #include <optional>
 
 #include "app/im/panels/interface_language.h"
-#include "app/l10n/key_names.h"
 #include "app/l10n/s.h"
-#include "app/l10n/window_text.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/lazy_list_view.h"
@@ -319,11 +317,7 @@ AtSelectorPage::~AtSelectorPage() = default;
 QString AtSelectorPage::doneText() const {
   const S s = textsOf(this);
   const std::string label = model_->isMultiSelect() ? s.common_complete() : s.common_multiselect();
-  // The catalogue holds the shortcut in the key names of both kinds of desktop.
-  const std::string shortcut = key_names::kMacKeys
-                                   ? s.at_selector_multiselect_shotcut()
-                                   : windowText("at_selector_multiselect_shotcut_win", "(Ctrl↩)");
-  return QString::fromStdString(label + shortcut);
+  return QString::fromStdString(label + s.at_selector_multiselect_shotcut());
 }
 
 int AtSelectorPage::titleFontSize() const { return titleSize(this); }

@@ -10,6 +10,7 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/lazy_list_view.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ TEST_F(AtSelectorTest, ThePageFollowsThePointerOnlyWhenItMovesAndScrollsWithTheK
   reload(candidates(20), Json{{"showReceipt", true}});
   settle();
   ASSERT_TRUE(page->titleBar()->isVisible());
-  EXPECT_EQ(page->doneText(), "Multiselect(Ctrl↩)");
+  EXPECT_EQ(page->doneText(), "Multiselect(⌘↩)");
   ASSERT_NE(page->row(0), nullptr);
   EXPECT_TRUE(page->row(0)->item().isHighlight);
 
@@ -261,7 +262,7 @@ TEST_F(AtSelectorTest, ThePageFollowsThePointerOnlyWhenItMovesAndScrollsWithTheK
   QTest::mouseClick(page->row(9), Qt::LeftButton);
   QTest::mouseClick(page->doneButton(), Qt::LeftButton);
   settle();
-  EXPECT_EQ(page->doneText(), "Done(Ctrl↩)");
+  EXPECT_EQ(page->doneText(), "Done(⌘↩)");
   ASSERT_NE(page->row(9), nullptr);
   QTest::mouseClick(page->row(9), Qt::LeftButton);
   settle();
@@ -348,6 +349,66 @@ TEST_F(AtSelectorTest, RowsRedrawnUnderARestingPointerDoNotTakeTheHighlight) {
   moveOver(1, QPoint(40, 10));
   EXPECT_EQ(model.hoverIndex(), 1);
   EXPECT_TRUE(page->row(1)->item().isHighlight);
+}
+
+TEST_F(AtSelectorTest, PointerStepsThroughTheWindowTakeOnlyWholeClicks) {
+  AtSelectorPage* page = open();
+  AtSelectorViewModel& model = page->model();
+  reload(candidates(5), Json{{"showReceipt", true}});
+  settle();
+  window_events::Pointer pointer(*page);
+  auto row = [&](int position) -> AtSelectorItemWidget& {
+    AtSelectorItemWidget* live = page->row(position);
+    if (!live) throw std::logic_error("row not built");
+    return *live;
+  };
+
+  // The first movement over a row takes the highlight; entering another then follows.
+  pointer.move(row(2), {40, 10});
+  EXPECT_EQ(model.hoverIndex(), 2);
+  pointer.move(row(3), {40, 10});
+  settle();
+  EXPECT_EQ(model.hoverIndex(), 3);
+
+  // A press and a release that do not both fall on one row choose nothing.
+  host.clearSent();
+  pointer.press(row(1), {40, 10});
+  pointer.release(row(4), {40, 10});
+  pointer.press(*page->titleBar(), {10, 10});
+  pointer.release(row(1), {40, 10});
+  settle();
+  EXPECT_TRUE(answers().empty());
+
+  pointer.click(row(1), {40, 10});
+  settle();
+  EXPECT_EQ(answers(), (std::vector<std::string>{R"(click_item {"index":1,"selected":true,"uid":"u1"})"}));
+
+  // The multi-select button: hover while the pointer is on it, and the text it shows.
+  pointer.move(*page->doneButton());
+  EXPECT_TRUE(model.isDoneHover());
+  pointer.move(row(0), {40, 10});
+  EXPECT_FALSE(model.isDoneHover());
+  host.clearSent();
+  pointer.press(*page->doneButton());
+  pointer.release(row(0), {40, 10});
+  settle();
+  EXPECT_FALSE(model.isMultiSelect());
+  pointer.click(*page->doneButton());
+  settle();
+  EXPECT_TRUE(model.isMultiSelect());
+  EXPECT_EQ(page->doneText(), "Done(⌘↩)");
+
+  // The receipt row: entering highlights it, leaving clears it, a click switches it.
+  pointer.move(*page->receiptRow(), {60, 10});
+  EXPECT_TRUE(model.isReceiptHover());
+  EXPECT_EQ(model.hoverIndex(), 5);
+  pointer.move(row(0), {40, 10});
+  EXPECT_FALSE(model.isReceiptHover());
+  pointer.click(*page->receiptRow(), {60, 10});
+  pointer.click(*page->doneButton());
+  settle();
+  EXPECT_EQ(answers(), (std::vector<std::string>{"click_multi_select {}", R"(click_receipt {"selected":true})",
+                                                 "click_complete {}"}));
 }
 
 }  // namespace

@@ -61,10 +61,8 @@ IMCommonDCViewModel::IMCommonDCViewModel(EventBus& bus, QObject* parent) : QObje
   _hookNativeEvent(bus);
 }
 
-IMCommonDCViewModel::~IMCommonDCViewModel() {
-  cancelTimer();
-  for (engine::TimerId close : closeTimers_) engine::Scheduler::current().cancel(close);
-}
+// A close already asked for still reaches the host: the reminder is over.
+IMCommonDCViewModel::~IMCommonDCViewModel() { cancelTimer(); }
 
 void IMCommonDCViewModel::_hookNativeEvent(EventBus& bus) {
   subscription_ = bus.on<IMDCBusinessDataSyncEvent>([this](const IMDCBusinessDataSyncEvent& event) {
@@ -149,14 +147,10 @@ void IMCommonDCViewModel::setTimeCountdownStr() {
   if (countdown.ended) {
     cancelTimer();
     // Every time the reminder is found over, the host is asked to close it.
-    QPointer<IMCommonDCViewModel> self(this);
-    const engine::TimerId close = engine::Scheduler::current().singleShot(kCloseDelayMs, [self] {
-      // All wait the same time, so they fire in the order they were started.
-      if (self && !self->closeTimers_.empty()) self->closeTimers_.erase(self->closeTimers_.begin());
+    engine::Scheduler::current().singleShot(kCloseDelayMs, [] {
       engine::detach(AppRuntime::instance().api2Host.toHostMessage(
           Front2NAMessage{"front_msg_type_normal", "meeting_reminder_close", std::nullopt}));
     });
-    closeTimers_.push_back(close);
   }
   auto copy = std::make_shared<Json>(*reminderData_);
   (*copy)["business_data"]["countDownStr"] = countdown.text;

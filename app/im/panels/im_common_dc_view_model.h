@@ -78,7 +78,5 @@ class IMCommonDCViewModel : public QObject {
   std::optional<std::string> reminderMsg_;
   Data msgFilterParams_;
   engine::TimerId timer_ = 0;
-  // The closes asked for and not yet sent, oldest first.
-  std::vector<engine::TimerId> closeTimers_;
   EventBus::Subscription subscription_;
 };

@@ -139,6 +139,16 @@ TEST_F(IMCommonDCViewModelTest, EachReminderThatEndsIsClosed) {
   EXPECT_FALSE(host.sentMessages("meeting_reminder_close")[0].params.has_value());
 }
 
+TEST_F(IMCommonDCViewModelTest, AReminderFoundOverIsClosedAlsoWhenTheModelGoesFirst) {
+  {
+    IMCommonDCViewModel model(Api2FrontImpl::getEventBus());
+    model.syncNativeData(reminder(-120, -1));
+    clock.advance(3000);
+  }
+  clock.advance(7000);
+  EXPECT_EQ(host.sentMessages("meeting_reminder_close").size(), 1u);
+}
+
 TEST_F(IMCommonDCViewModelTest, TheSameObjectIsTakenOnceAndAnEqualOneRestarts) {
   IMCommonDCViewModel model(Api2FrontImpl::getEventBus());
   const auto data = reminder(600, 1200);

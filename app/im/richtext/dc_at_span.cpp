@@ -100,15 +100,19 @@ void DCAtSpan::start() {
 }
 
 DCRichText DCAtSpan::content(double) {
+  // Of the text round it the mention takes its size and weight alone.
+  DCTextStyle own;
+  own.fontSize = style_.fontSize;
+  own.weight = style_.weight;
   DCRichText rt;
-  rt.style = style_;
+  rt.style = own;
   rt.maxLines = 1;
   const auto value = knownValue();
   if (!value) return rt;
   atValues_ = {*value};
   DCInlinePiece p;
   p.text = "@" + value->disPlayName.value_or("");
-  p.style = style_;
+  p.style = own;
   p.style.color = value->color.value_or(DCStyle::HIGHLIGHT_AT_NOT_IN_GROUP);
   p.clickCursor = value->userType.value_or(0) == 3;
   p.textCursor = !p.clickCursor;

@@ -518,6 +518,44 @@ TEST_F(DCLabelMentionCursorTest, AMentionShowsTheTextCursorUnlessItIsOfType3) {
   }
 }
 
+// A mention is taken through the card's window: a click opens the person's
+// target, a press on it released elsewhere opens nothing, and a mention the
+// host could not resolve opens nothing either.
+TEST_F(DCLabelMentionCursorTest, AClickOnAMentionOpensItsTarget) {
+  for (const int userType : {2, 0}) {
+    SCOPED_TRACE(userType);
+    reset();
+    const std::string answer = json{{"show_name", "Ann"}, {"user_type", userType}}.dump();
+    answerAction("query_at_span_params", &answer);
+    showMention(R"({"type":"t_at","username":"ann","imid":7})");
+    settle();
+    host.clearSent();
+    std::optional<QPointF> at;
+    for (const auto& v : card.placedViews()) {
+      if (!v.text) continue;
+      for (const auto& box : DCRichTextLayout::inlineViews(*v.text, v.rect.width())) {
+        if (v.text->pieces[box.piece].live)
+          at = v.rect.topLeft() + QPointF(box.x + box.w / 2, box.y + box.h / 2);
+      }
+    }
+    ASSERT_TRUE(at);
+    window_events::Pointer pointer(card);
+    pointer.press(card, *at);
+    pointer.release(card, QPointF(card.width() - 2, card.height() - 2));
+    settle();
+    EXPECT_TRUE(actionData("open_at_target").empty());
+    pointer.click(card, *at);
+    settle();
+    const auto opened = actionData("open_at_target");
+    if (userType == 0) {
+      EXPECT_TRUE(opened.empty()) << "an unresolved mention opens nothing";
+      continue;
+    }
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (json{{"chat_id", 5}, {"chat_type", 2}, {"imid", 7}}));
+  }
+}
+
 }  // namespace
 
 namespace {

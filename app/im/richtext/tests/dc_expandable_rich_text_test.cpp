@@ -205,4 +205,34 @@ TEST_F(AtSpanTest, AMentionIsAViewOneUnitTallerThanItsText) {
   EXPECT_EQ(DCRichTextLayout::selectedText(text, 0, DCRichTextLayout::textLength(text)), "@Pat");
 }
 
+// A mention takes only the size and weight of the text round it, in its own
+// colour: the line height, slant, lines and background stay the text's.
+TEST_F(AtSpanTest, AMentionTakesTheSizeAndWeightOfItsStyleOnly) {
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+  DCTextStyle around;
+  around.fontSize = 18;
+  around.weight = 700;
+  around.color = 0xFFFF0000;
+  around.italic = true;
+  around.underline = true;
+  around.lineHeight = 3;
+  around.background = 0xFFFFFF00;
+  auto all = std::make_shared<DCAtSpan>(5, 2, std::string("li"), std::nullopt, true, around,
+                                        &logic);
+  const DCRichText shown = all->content(400);
+  DCTextStyle expected;
+  expected.fontSize = 18;
+  expected.weight = 700;
+  expected.color = 0xFF5CCA6E;
+  ASSERT_EQ(shown.pieces.size(), 1u);
+  EXPECT_EQ(shown.pieces[0].text, "@All");
+  EXPECT_EQ(shown.pieces[0].style, expected);
+  DCRichText plain;
+  plain.style = expected;
+  plain.pieces.push_back({"@All", expected});
+  EXPECT_DOUBLE_EQ(DCRichTextLayout::measure(shown, 400).height,
+                   DCRichTextLayout::measure(plain, 400).height)
+      << "as tall as the mention's own text";
+}
+
 }  // namespace

@@ -41,6 +41,16 @@ std::optional<std::string> dropDownData(const json& request) {
   return text->get<std::string>();
 }
 
+// The address a card's "open_browser" asks to open, none when it names none.
+std::optional<std::string> browserAddress(const json& request) {
+  const auto data = request.find("action_data");
+  if (data == request.end() || !data->is_object()) return std::nullopt;
+  const auto url = data->find("url");
+  if (url == data->end() || !url->is_string() || url->get<std::string>().empty())
+    return std::nullopt;
+  return url->get<std::string>();
+}
+
 }  // namespace
 
 std::string CardHostStandin::defaultFixtureDir() {
@@ -59,6 +69,9 @@ CardHostStandin::CardHostStandin(HostApiService& api, std::string fixtureDir, Pu
       api_.toFrontMessage(engine, message);
     };
   }
+  browsers_ = std::make_unique<BrowserStandin>([this](EngineId engine, const std::string& event) {
+    pushCardMessage(engine, "dc_browser_event", json{{"event", event}});
+  });
   install();
 }
 
@@ -88,6 +101,7 @@ void CardHostStandin::openSelectorsOn(DevHost& host) {
   host_ = &host;
   // A selector closed without a choice answers its card with nothing.
   hostGone_ = QObject::connect(&host, &DevHost::engineGone, [this](qint64 id, const QString&) {
+    browsers_->openerGone(id);
     auto it = dropDowns_.find(id);
     if (it == dropDowns_.end()) return;
     auto done = std::move(it->second);
@@ -175,6 +189,12 @@ void CardHostStandin::install() {
     if (action == "get_file_save_path" && !saveDir_.empty() && !named("save_path"))
       answer["save_path"] = saveDir_ + "/";
     done(EncodableValue(compact(answer)), std::nullopt);
+    // The host opens the address in its browser, which tells the card's
+    // engine when the window opened and when it closed.
+    if (action == "open_browser") {
+      if (const auto address = browserAddress(request)) browsers_->open(engine, *address);
+      return;
+    }
     // A successful interaction changes the card; the host tells its view.
     if (action != "interact_event" || answer.value("code", 0) != 200) return;
     const json& changed = fixtures_.value("changed_cards", json::object());

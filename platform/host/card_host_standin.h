@@ -4,7 +4,9 @@
 // card templates ("dc_get_template"), and the host's card messages it pushes
 // ("dc_*", their parameters Base64-encoded as a host sends them). On a host
 // it opens the drop-down selector a card asks for as a window of its own
-// ("/DropDownListPage") and answers the card with the choice made there.
+// ("/DropDownListPage") and answers the card with the choice made there. The
+// address a card opens ("open_browser") goes to the host's browser, which
+// tells the card when it opened and closed ("dc_browser_event").
 //
 // The fixture folder holds "card_actions.json":
 //   {"actions": {action: answer object, ...},
@@ -17,12 +19,14 @@
 #include <QMetaObject>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "app/services/host_api/host_api_records.h"
+#include "platform/host/browser_standin.h"
 #include "platform/host/engine_id.h"
 #include "platform/host/host_api_service.h"
 
@@ -59,6 +63,8 @@ class CardHostStandin {
   // Opens the drop-down selectors of the cards as windows on `host`; until
   // then the fixtures answer for them. The host outlives this stand-in.
   void openSelectorsOn(DevHost& host);
+  // The browser the cards' addresses open in; its windows close there.
+  BrowserStandin& browsers() { return *browsers_; }
 
  private:
   void install();
@@ -78,6 +84,7 @@ class CardHostStandin {
   QMetaObject::Connection hostGone_;
   // The open drop-down windows, each with the card action it answers.
   std::map<EngineId, HostApiService::Completion> dropDowns_;
+  std::unique_ptr<BrowserStandin> browsers_;
 };
 
 }  // namespace devhost

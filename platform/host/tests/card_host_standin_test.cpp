@@ -257,6 +257,117 @@ TEST_F(CardHostStandinTest, RichTextRequestsAnswerFromFixtures) {
   EXPECT_TRUE(pushed_.empty());
 }
 
+// A card's address opens in the host's browser window, which tells the
+// card's engine when it opened and when it closed, once each; the answer to
+// the request stays the fixture's.
+TEST_F(CardHostStandinTest, TheBrowserTellsTheCardItOpenedAndClosed) {
+  auto openBrowser = [&](const std::string& url, EngineId engine) {
+    const Outcome out =
+        ask("dc_action",
+            json{{"msg_unique_key", "k"},
+                 {"action", "open_browser"},
+                 {"action_data",
+                  json{{"id", nullptr}, {"url", url}, {"open_type", "N"}, {"agent_id", "77"}}}},
+            engine);
+    EXPECT_FALSE(out.error);
+    EXPECT_EQ(json::parse(std::get<std::string>(out.result))["code"], 200);
+  };
+  auto told = [&](size_t i) {
+    return std::pair{pushed_[i].first, pushed_[i].second.event.value_or("") + " " +
+                                           decoded(pushed_[i].second).dump()};
+  };
+  static std::vector<std::string>* lines;
+  std::vector<std::string> logged;
+  lines = &logged;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        lines->push_back(text.toStdString());
+      });
+  openBrowser("https://kb.example/doc?id=7&access_token=s3cret", 3);
+  qInstallMessageHandler(previous);
+  const BrowserStandin::Window* window = cards_->browsers().windowOf(3);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->address, "https://kb.example/doc?id=7&access_token=s3cret");
+  const int64_t id = window->id;
+  ASSERT_TRUE(waitUntil([&] { return !pushed_.empty(); }));
+  ASSERT_EQ(pushed_.size(), 1u);
+  EXPECT_EQ(told(0),
+            (std::pair<EngineId, std::string>{3, R"(dc_browser_event {"event":"opened"})"}));
+  // The address is logged, its secret not.
+  bool addressLogged = false;
+  for (const std::string& line : logged) {
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    addressLogged |= line.find("https://kb.example/doc?id=7") != std::string::npos;
+  }
+  EXPECT_TRUE(addressLogged);
+
+  // The window's close: one "closed"; closing it again does nothing.
+  EXPECT_TRUE(cards_->browsers().close(id));
+  EXPECT_FALSE(cards_->browsers().windowOf(3));
+  ASSERT_TRUE(waitUntil([&] { return pushed_.size() == 2; }));
+  EXPECT_EQ(told(1),
+            (std::pair<EngineId, std::string>{3, R"(dc_browser_event {"event":"closed"})"}));
+  EXPECT_FALSE(cards_->browsers().close(id));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pushed_.size(), 2u);
+}
+
+// A second address before the window closes loads in the same window: the
+// engine, which keeps the listener of its latest jump only, hears "opened"
+// again and "closed" once. A close right after the open is heard after it,
+// and another engine's browser is a window of its own.
+TEST_F(CardHostStandinTest, ASecondAddressLoadsInTheOpenBrowserWindow) {
+  auto openBrowser = [&](const std::string& url, EngineId engine = 3) {
+    ask("dc_action",
+        json{{"msg_unique_key", "k"}, {"action", "open_browser"}, {"action_data", {{"url", url}}}},
+        engine);
+  };
+  auto events = [&] {
+    std::vector<std::pair<EngineId, std::string>> out;
+    for (const auto& [engine, m] : pushed_)
+      out.emplace_back(engine, m.event.value_or("") + " " + decoded(m)["event"].get<std::string>());
+    return out;
+  };
+  using Told = std::vector<std::pair<EngineId, std::string>>;
+  openBrowser("https://a.example/");
+  ASSERT_TRUE(cards_->browsers().windowOf(3));
+  const int64_t id = cards_->browsers().windowOf(3)->id;
+  openBrowser("https://b.example/");
+  const BrowserStandin::Window* window = cards_->browsers().windowOf(3);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->id, id);
+  EXPECT_EQ(window->address, "https://b.example/");
+  EXPECT_EQ(window->loads, 2);
+  openBrowser("https://c.example/", 4);
+  ASSERT_TRUE(cards_->browsers().windowOf(4));
+  EXPECT_NE(cards_->browsers().windowOf(4)->id, id);
+  EXPECT_TRUE(cards_->browsers().close(id));
+  ASSERT_TRUE(waitUntil([&] { return pushed_.size() == 4; }));
+  EXPECT_EQ(events(), (Told{{3, "dc_browser_event opened"},
+                            {3, "dc_browser_event opened"},
+                            {4, "dc_browser_event opened"},
+                            {3, "dc_browser_event closed"}}));
+  EXPECT_TRUE(cards_->browsers().windowOf(4));
+
+  // Opened and closed in one turn: in that order.
+  pushed_.clear();
+  openBrowser("https://d.example/");
+  ASSERT_TRUE(cards_->browsers().windowOf(3));
+  EXPECT_TRUE(cards_->browsers().close(cards_->browsers().windowOf(3)->id));
+  ASSERT_TRUE(waitUntil([&] { return pushed_.size() == 2; }));
+  EXPECT_EQ(events(), (Told{{3, "dc_browser_event opened"}, {3, "dc_browser_event closed"}}));
+
+  // A request without an address opens nothing and tells nothing.
+  pushed_.clear();
+  for (const json& data : {json::object(), json{{"url", ""}}, json{{"url", 5}}}) {
+    ask("dc_action",
+        json{{"msg_unique_key", "k"}, {"action", "open_browser"}, {"action_data", data}}, 5);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(cards_->browsers().windowOf(5));
+  EXPECT_TRUE(pushed_.empty());
+}
+
 TEST_F(CardHostStandinTest, ChatPicturesArePushedWithTheirPath) {
   const Outcome asked = ask("download_image", json{{"type", "chat_large"},
                                                    {"md5", "devimg01.png"},
@@ -289,6 +400,41 @@ TEST_F(CardHostStandinTest, PushesEncodeTheirParameters) {
 TEST_F(CardHostStandinTest, AFolderWithoutFixturesIsAnError) {
   QTemporaryDir empty;
   EXPECT_THROW(CardHostStandin(*api_, empty.path().toStdString()), CardFixtureError);
+}
+
+// The browser window of an engine that is gone closes with it, telling no
+// one; the address of a later engine opens a window of its own.
+TEST_F(CardHostStandinTest, TheBrowserOfAGoneEngineClosesWithIt) {
+  cards_.reset();
+  api_.reset();
+  host_ = std::make_unique<DevHost>(HostSettings{VELACORD_TEST_ENGINE, data_.path().toStdString()});
+  api_ = std::make_unique<HostApiService>(*host_);
+  cards_ = std::make_unique<CardHostStandin>(*api_, CardHostStandin::defaultFixtureDir(),
+                                             [this](EngineId engine, const NA2FrontMessage& m) {
+                                               pushed_.push_back({engine, m});
+                                             });
+  cards_->openSelectorsOn(*host_);
+  std::set<qint64> connected, gone;
+  QObject::connect(host_.get(), &DevHost::engineConnected,
+                   [&](qint64 id) { connected.insert(id); });
+  QObject::connect(host_.get(), &DevHost::engineGone,
+                   [&](qint64 id, const QString&) { gone.insert(id); });
+  const EngineId card = host_->openWindow("DynamicCard");
+  ASSERT_TRUE(waitUntil([&] { return connected.count(card) > 0; }, 10000));
+  ask("dc_action",
+      json{{"msg_unique_key", "k"},
+           {"action", "open_browser"},
+           {"action_data", {{"url", "https://kb.example/"}}}},
+      card);
+  ASSERT_TRUE(cards_->browsers().windowOf(card));
+  const int64_t window = cards_->browsers().windowOf(card)->id;
+  ASSERT_TRUE(waitUntil([&] { return pushed_.size() == 1; }));
+  host_->closeEngine(card);
+  ASSERT_TRUE(waitUntil([&] { return gone.count(card) > 0; }, 10000));
+  EXPECT_FALSE(cards_->browsers().windowOf(card));
+  EXPECT_FALSE(cards_->browsers().close(window));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pushed_.size(), 1u) << "nothing is told to a gone engine";
 }
 
 TEST_F(CardHostStandinTest, ADropDownOpensItsWindowAndTheChoiceAnswersTheCard) {

@@ -698,6 +698,68 @@ TEST_F(DynamicCardHostTest, ATappedLinkReachesTheHostsOpenBrowser) {
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
+// A card's browser buttons, clicked through the card's window: the dev host
+// opens the address in its browser window and the card runs the jump's
+// "didopen" event; the window's close runs its "didclose". A second jump
+// before the window closes loads in that window, and only its own events
+// take the reports.
+TEST_F(DynamicCardHostTest, TheHostsBrowserRunsTheCardsOpenAndCloseEvents) {
+  std::string views, items, events;
+  for (const std::string b : {"a", "b"}) {
+    views += "<button id=\"" + b + "\" click=\"ev_" + b + "\"><normal title=\"Open " + b +
+             "\"/></button>";
+    items += "<item id=\"i_" + b + "\" view=\"" + b + "\"/>";
+    events += "<browser id=\"ev_" + b + "\" url=\"" +
+              (b == "a" ? std::string("kb.example/doc") : std::string("https://other.example/")) +
+              "\" type=\"N\" didopen=\"open_" + b + "\" didclose=\"close_" + b + "\"/>" +
+              "<local_event id=\"open_" + b + "\" action=\"query_send\" data=\"opened " + b +
+              "\"/><local_event id=\"close_" + b + "\" action=\"query_send\" data=\"closed " + b +
+              "\"/>";
+  }
+  DynamicCard card(cardWith("br", views, items, "", events));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  std::vector<QPointF> buttons;
+  for (const auto& placed : view->placedViews())
+    if (placed.node && placed.node->kind == "button") buttons.push_back(placed.rect.center());
+  ASSERT_EQ(buttons.size(), 2u);
+  auto told = [&] {
+    std::vector<std::string> out;
+    for (const json& m : sent("dc_call_local_event")) out.push_back(m["data"].get<std::string>());
+    return out;
+  };
+  using Told = std::vector<std::string>;
+
+  window_events::Pointer pointer(*view);
+  pointer.click(*view, buttons[0]);
+  settle();
+  const auto opened = actionsNamed("open_browser");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["action_data"]["url"], "https://kb.example/doc");
+  const devhost::BrowserStandin::Window* window = cards->browsers().windowOf(kEngine);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->address, "https://kb.example/doc");
+  EXPECT_EQ(told(), (Told{"opened a"}));
+  EXPECT_TRUE(cards->browsers().close(window->id));
+  settle();
+  EXPECT_EQ(told(), (Told{"opened a", "closed a"}));
+
+  pointer.click(*view, buttons[0]);
+  settle();
+  pointer.click(*view, buttons[1]);
+  settle();
+  window = cards->browsers().windowOf(kEngine);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->address, "https://other.example/");
+  EXPECT_EQ(window->loads, 2);
+  EXPECT_TRUE(cards->browsers().close(window->id));
+  settle();
+  EXPECT_EQ(told(), (Told{"opened a", "closed a", "opened a", "opened b", "closed b"}));
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 // The host actions a card sends without waiting get the dev host's answer
 // too: a tap on a shown card's text field and its growth reach the host as
 // "click_text_field" and "text_field_height_Changed" and fail nothing.

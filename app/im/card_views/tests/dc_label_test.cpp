@@ -761,6 +761,39 @@ TEST_F(DCLabelFoldTest, APrintedLinkOpensItsAddressOnAClick) {
   EXPECT_EQ(opened[0]["url"], "https://a.example/x");
 }
 
+// A folding label of rich text keeps its fold as a draft of the card's
+// card id, empty for a card without one: unfolded through the window, it
+// stays unfolded through rebuilds of the card, and folds again on the link.
+TEST_F(DCLabelFoldTest, RichTextWithoutACardIdKeepsItsFoldAsTheEmptyIdsDraft) {
+  reset();
+  cardIdTag.clear();
+  showCard(R"(<label id="s" richtext="r" lines="1" auto_fold="1" fold_type="0"/>)",
+           R"(<custom id="r"><text c=")" + longText() + R"("/></custom>)");
+  card.show();
+  settle();
+  const auto unfold = pointAt("展开");
+  ASSERT_TRUE(unfold);
+  EXPECT_EQ(shownLimit(), 1);
+  window_events::Pointer pointer(card);
+  pointer.press(card, *unfold);
+  pointer.release(card, QPointF(2, card.height() - 2));
+  settle();
+  EXPECT_EQ(shownLimit(), 1) << "a press released elsewhere unfolds nothing";
+  pointer.click(card, *unfold);
+  settle();
+  EXPECT_GT(shownLimit(), 10000);
+  EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft(std::string(), "s", false),
+            R"({"read_more":false})");
+  rebuild();
+  settle();
+  EXPECT_GT(shownLimit(), 10000) << "a rebuilt card keeps the label unfolded";
+  const auto fold = pointAt("收起");
+  ASSERT_TRUE(fold);
+  pointer.click(card, *fold);
+  settle();
+  EXPECT_EQ(shownLimit(), 1);
+}
+
 TEST_F(DCLabelFoldTest, TheOverlayOnlyUnfolds) {
   showFolding("1", longText());
   const auto unfold = pointAt("展开");

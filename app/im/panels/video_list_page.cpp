@@ -213,10 +213,8 @@ void VideoRow::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF square(0, 0, kThumb, kThumb);
   if (!thumbnail_.isNull()) {
-    QPainterPath clip;
-    clip.addRoundedRect(square, 4, 4);
     painter.save();
-    painter.setClipPath(clip);
+    painter.setClipRect(square);
     drawFitted(painter, thumbnail_, square, BoxFit::cover);
     drawAsset(painter, QRectF(0, kThumb - 16, 24, 16), QStringLiteral("video_thumbnail_mask.svg"));
     painter.restore();

@@ -13,6 +13,7 @@
 #include "app/services/testing/page_ready_check.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -115,6 +116,12 @@ TEST_F(VideoListPageTest, TheRouteBuildsThePageWithItsRowsTextsAndWarnings) {
   const VideoRow& d = *page->rows()[3];
   EXPECT_TRUE(a.showsThumbnail());
   EXPECT_FALSE(d.showsThumbnail());  // its thumbnail file is missing: the type icon
+  // The thumbnail fills the whole square, to its corners.
+  QImage drawnA(a.size(), QImage::Format_ARGB32);
+  drawnA.fill(Qt::transparent);
+  page->rows()[0]->render(&drawnA, QPoint(), QRegion(), {});
+  EXPECT_EQ(drawnA.pixelColor(0, 0), QColor(40, 120, 200));
+  EXPECT_EQ(drawnA.pixelColor(VideoRow::kHeight - 1, 0), QColor(40, 120, 200));
   EXPECT_EQ(a.sizeText(), "1.5 KB");
   EXPECT_EQ(a.durationText(), "00:59");
   EXPECT_EQ(a.limitText(), "");
@@ -153,12 +160,30 @@ TEST_F(VideoListPageTest, ButtonsRemoveSendCancelAndToggleTheOriginalVideo) {
   EXPECT_FALSE(page->checkBox()->property("checked").toBool());
   host.clearSent();
 
+  // Halves of a click, on a delete button or the buttons, take nothing.
+  page->resize(page->card()->size());
+  settle();
+  window_events::Pointer pointer(*page);
+  pointer.press(*page->rows()[0]->deleteButton());
+  pointer.release(*page->rows()[0], {100, 10});
+  pointer.press(*page->rows()[0], {100, 10});
+  pointer.release(*page->rows()[0]->deleteButton());
+  pointer.press(*page->sendButton());
+  pointer.release(*page->checkText());
+  pointer.press(*page->checkText());
+  pointer.release(*page->cancelButton());
+  settle();
+  ASSERT_EQ(page->rows().size(), 3u);
+  EXPECT_FALSE(page->model().isChecked());
+  EXPECT_TRUE(sent("send_video_list").empty());
+  EXPECT_TRUE(host.sentMessages("cancel_send_video").empty());
+
   // Remove the first, then the last: one video is left and it has no delete button.
-  QTest::mouseClick(page->rows()[0]->deleteButton(), Qt::LeftButton);
+  pointer.click(*page->rows()[0]->deleteButton());
   settle();
   ASSERT_EQ(page->rows().size(), 2u);
   EXPECT_EQ(page->rows()[0]->item().name, "b.mp4");
-  QTest::mouseClick(page->rows()[1]->deleteButton(), Qt::LeftButton);
+  pointer.click(*page->rows()[1]->deleteButton());
   settle();
   ASSERT_EQ(page->rows().size(), 1u);
   EXPECT_EQ(page->rows()[0]->deleteButton(), nullptr);
@@ -167,18 +192,18 @@ TEST_F(VideoListPageTest, ButtonsRemoveSendCancelAndToggleTheOriginalVideo) {
   EXPECT_EQ(page->model().items().size(), 1u);
 
   // The box and its caption both toggle; only turning it on is reported.
-  QTest::mouseClick(page->checkBox(), Qt::LeftButton);
+  pointer.click(*page->checkBox());
   settle();
   EXPECT_TRUE(page->model().isChecked());
   EXPECT_TRUE(page->checkBox()->property("checked").toBool());
-  QTest::mouseClick(page->checkText(), Qt::LeftButton);
+  pointer.click(*page->checkText());
   settle();
   EXPECT_FALSE(page->model().isChecked());
-  QTest::mouseClick(page->checkText(), Qt::LeftButton);
+  pointer.click(*page->checkText());
   settle();
 
-  QTest::mouseClick(page->sendButton(), Qt::LeftButton);
-  QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+  pointer.click(*page->sendButton());
+  pointer.click(*page->cancelButton());
   settle();
   const auto sends = sent("send_video_list");
   ASSERT_EQ(sends.size(), 1u);

@@ -95,7 +95,8 @@ json DynamicCardContentUpdateEvent::getDynamicCardParamsByCardSeq(
 }
 
 DCBrowserOpenCloseEvent DCBrowserOpenCloseEvent::fromParams(const json& map) {
-  return DCBrowserOpenCloseEvent{textMember(map, "event")};
+  static uint64_t received = 0;
+  return DCBrowserOpenCloseEvent{textMember(map, "event"), ++received};
 }
 
 DCTextFieldRequestFocusEvent DCTextFieldRequestFocusEvent::fromParams(const json& map) {

@@ -30,6 +30,8 @@ struct DCPopWindowCloseEvent {};
 struct DCCardDestroyEvent {};
 struct DCBrowserOpenCloseEvent {
   std::optional<std::string> event;
+  // One number per host message: every card shown hands the same message on.
+  uint64_t serial = 0;
   static DCBrowserOpenCloseEvent fromParams(const nlohmann::ordered_json& map);
 };
 struct DCTextFieldRequestFocusEvent {

@@ -268,7 +268,7 @@ DynamicCard::DynamicCard(json params, DynamicCardMode mode, MultiDCSequence seq,
   subs.push_back(bus.on<DCCardDestroyEvent>(
       [](const DCCardDestroyEvent&) { DynamicEngineLogic::getInstance().removeAllEngineCache(); }));
   subs.push_back(bus.on<DCBrowserOpenCloseEvent>([](const DCBrowserOpenCloseEvent& e) {
-    DynamicEngineLogic::getInstance().onDCBrowserOpenCloseEvent(e.event.value_or(""));
+    DynamicEngineLogic::getInstance().onDCBrowserOpenCloseEvent(e.event.value_or(""), e.serial);
   }));
   if (mode_ == DynamicCardMode::single) sendToHost("page_ready", std::nullopt);
   build();

@@ -623,7 +623,11 @@ void DynamicEngineLogic::queryToInput(const std::string& data, const std::string
                                            {"need_at", needAt.empty() ? "0" : needAt}})));
 }
 
-void DynamicEngineLogic::onDCBrowserOpenCloseEvent(const std::string& event) {
+void DynamicEngineLogic::onDCBrowserOpenCloseEvent(const std::string& event, uint64_t serial) {
+  if (serial != 0) {
+    if (serial == lastBrowserEventSerial_) return;
+    lastBrowserEventSerial_ = serial;
+  }
   if (!browserOpenCloseListener) return;
   if (event == "opened") {
     browserOpenCloseListener->onOpened();

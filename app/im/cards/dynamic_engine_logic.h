@@ -91,8 +91,9 @@ class DynamicEngineLogic {
   std::shared_ptr<DCEvent> takeSuccessEvent();
   void removeAllOverlayEntries();
   void removeAllEngineCache();
-  // "opened" and "closed" reach the listener of the last opened browser.
-  void onDCBrowserOpenCloseEvent(const std::string& event);
+  // "opened" and "closed" reach the listener of the last opened browser,
+  // once for each host message (`serial`), however many cards hand it on.
+  void onDCBrowserOpenCloseEvent(const std::string& event, uint64_t serial = 0);
   // The host's script-bridge version; HostAnswerTypeError when its answer is no integer.
   QCoro::Task<int64_t> getJsSdkVersion();
 
@@ -212,6 +213,8 @@ class DynamicEngineLogic {
   void hideLoading(const std::string& cardId);
 
   std::map<std::string, nlohmann::ordered_json> keyValues_;
+  // The last host browser message handed on.
+  uint64_t lastBrowserEventSerial_ = 0;
   std::vector<std::string> hostFolders_;
   std::vector<std::pair<std::string, bool>> printingFlags_;
   std::map<std::string, DCInputContentTuple> inputDrafts_;

@@ -439,6 +439,28 @@ TEST_F(DynamicCardTest, ContentUpdatesOfChatCeilingCardsNeedTheSameCardId) {
   EXPECT_FALSE(DynamicEngineLogic::getInstance().updateMode);
 }
 
+// Each shown card hands the host's browser message to the engine logic;
+// the listener of the last opened browser hears each message once.
+TEST_F(DynamicCardTest, TheBrowserListenerHearsEachHostMessageOnceWithTwoCardsShown) {
+  struct Listener : DCBrowserOpenCloseListener {
+    std::vector<std::string> heard;
+    void onOpened() override { heard.push_back("opened"); }
+    void onClosed() override { heard.push_back("closed"); }
+  };
+  auto listener = std::make_shared<Listener>();
+  DynamicEngineLogic::getInstance().browserOpenCloseListener = listener;
+  DynamicCard first(cardMap("mk1"));
+  DynamicCard second(cardMap("mk2"));
+  settle();
+  DynamicCardReceiver receiver(Api2FrontImpl::getEventBus());
+  for (const char* event : {"opened", "closed"}) {
+    const QByteArray params = QByteArray("{\"event\":\"") + event + "\"}";
+    receiver.onReceiveMsg(NA2FrontMessage{"dc_browser_event", params.toBase64().toStdString()});
+  }
+  clock.flush();
+  EXPECT_EQ(listener->heard, (std::vector<std::string>{"opened", "closed"}));
+}
+
 // While the card prepares, the loading box's indicator turns: it repaints on
 // its own as time passes, and each picture shows it further on.
 TEST_F(DynamicCardTest, TheLoadingIndicatorTurnsWhileTheCardPrepares) {

@@ -387,11 +387,10 @@ void ZelkChatCeilingPanelViewModule::updateContentHeight() {
 
 void ZelkChatCeilingPanelViewModule::refreshData() {
   updateContentHeight();
-  // The older chain ends after the step it is in.
+  // The older chain ends after the step it is in; the new one's first step
+  // is remembered only once it has run, as every later one is.
   if (currentTask_) currentTask_->next = nullptr;
-  auto first = loadTask();
-  currentTask_ = first;
-  first->runTask(*this);
+  loadTask()->runTask(*this);
 }
 
 std::shared_ptr<ZelkChatCeilingPanelTask> ZelkChatCeilingPanelViewModule::loadTask() {

@@ -354,6 +354,37 @@ TEST_F(ChatCeilingPanelModelTest, UpdatesRestartOnlyWhenTheLinksChangeAndReloads
   EXPECT_EQ(sent("chat_ceiling_panel_card_exist").size(), asked + 2);
 }
 
+// A refresh cuts only the task it finds remembered: the first step of a chain
+// is not remembered until it has run, so an update while the host has not yet
+// answered which cards it knows leaves the first chain running to its end.
+TEST_F(ChatCeilingPanelModelTest, ARefreshCutsOnlyTheRememberedTask) {
+  // The host lists other links before it answers the first question.
+  bool first = true;
+  host.answerHostEvent("chat_ceiling_panel_card_exist", [&](const Front2NAMessage&) {
+    if (first)
+      Api2FrontImpl::getEventBus().fire(GroupRobotPanelFoldUpdateEvent{{"https://a.example/2"}});
+    first = false;
+    return EncodableValue(cardExistAnswer);
+  });
+  ZelkChatCeilingPanelViewModule model(false, "g1", "2", kKey, 10, 108, 284,
+                                       {"https://a.example/1"});
+  EXPECT_EQ(model.currentTask(), nullptr);
+  settle();
+  EXPECT_EQ(sent("chat_ceiling_panel_card_exist").size(), 2u);
+  // Both chains load and recognise: the new link is asked for twice.
+  EXPECT_EQ(sent("chat_ceiling_panel_load_cards").size(), 2u + 2u);
+  EXPECT_EQ(commands.size(), 2u);
+
+  // Once a chain has gone on, a refresh cuts it after the step it is in.
+  commands.clear();
+  host.clearSent();
+  answerCommands = false;
+  Api2FrontImpl::getEventBus().fire(GroupRobotPanelFoldUpdateEvent{{"https://a.example/3"}});
+  settle();
+  ASSERT_NE(model.currentTask(), nullptr);
+  EXPECT_EQ(commands.size(), 1u);
+}
+
 TEST_F(ChatCeilingPanelModelTest, TheHostsCardsAreTakenAndFailedRecognitionsStayForLater) {
   failWith = 500;
   std::string known;

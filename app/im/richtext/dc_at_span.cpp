@@ -6,6 +6,7 @@
 #include "app/l10n/s.h"
 #include "app/services/api2_host.h"
 #include "app/services/log_util.h"
+#include "platform/engine/error_stack.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -73,7 +74,8 @@ void DCAtSpan::start() {
                                                                            userName, *logic);
       } catch (const std::exception& e) {
         LogUtil::error("TatItem", std::string("_loadAtInfo:") + e.what());
-        LogUtil::error("TatItem", "_loadAtInfo:");
+        LogUtil::error("TatItem", "_loadAtInfo:" + engine::thrownStack(std::current_exception())
+                                                        .value_or(std::string()));
         map = json::object();
       }
     }

@@ -9,6 +9,7 @@
 #include "app/l10n/locale.h"
 #include "app/l10n/s.h"
 #include "card_fixture.h"
+#include "platform/engine/error_stack.h"
 
 namespace {
 
@@ -233,6 +234,24 @@ TEST_F(AtSpanTest, AMentionTakesTheSizeAndWeightOfItsStyleOnly) {
   EXPECT_DOUBLE_EQ(DCRichTextLayout::measure(shown, 400).height,
                    DCRichTextLayout::measure(plain, 400).height)
       << "as tall as the mention's own text";
+}
+
+// A refused lookup is logged twice under "TatItem": the error, then the
+// stack it was thrown from.
+TEST_F(AtSpanTest, ARefusedLookupLogsTheErrorAndItsStack) {
+  engine::recordThrowStacks();
+  host.failHostEvent("dc_action", "E_FAIL", "no member");
+  auto refused = at(42, false);
+  clock.runUntilIdle();
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event")) {
+    const std::string text = *m.params;
+    if (text.find("TatItem") != std::string::npos) lines.push_back(text);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("_loadAtInfo:"), std::string::npos);
+  EXPECT_NE(lines[0].find("no member"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("_loadAtInfo:#0"), std::string::npos) << lines[1];
 }
 
 }  // namespace

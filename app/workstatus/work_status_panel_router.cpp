@@ -30,6 +30,9 @@ WorkStatusData startData(const std::map<std::string, std::string>& query) {
   auto it = query.find("data");
   const std::string text = it == query.end() ? "" : it->second;
   WorkStatusData data = WorkStatusData::fromJson(WorkStatusSyncReceiver::decodeStatusData(text));
+  // The start's current status is a plain status here: the first page marks
+  // it current when, and only when, its list holds it.
+  if (data.choicedItem) data.choicedItem->isChoiced = false;
   StatusEmotionManager::getInstance().setData(data.statusIcons);
   return data;
 }

@@ -218,6 +218,26 @@ TEST_F(WorkStatusPagesTest, DataThatDoesNotReadLeavesTheFirstPageUnbuilt) {
   EXPECT_EQ(unknown->text().toStdString(), "No route defined for /Elsewhere?x=1");
 }
 
+// The start data's current status is read as a plain status: the first page
+// marks it current only when its list holds it.
+TEST_F(WorkStatusPagesTest, TheStartsCurrentStatusIsMarkedCurrentOnlyWhenListed) {
+  const struct {
+    const char* statusId;
+    bool marked;
+  } cases[] = {{"2", true}, {"4242", false}};
+  for (const auto& c : cases) {
+    Json data = world.workStatus().statusData();
+    data["choicedItem"]["statusId"] = c.statusId;
+    delete router;
+    open({{"data", base64(data.dump())}});
+    ASSERT_TRUE(home()) << c.statusId;
+    const WorkStatusItemPtr current = home()->module()->choicedItem;
+    ASSERT_TRUE(current) << c.statusId;
+    EXPECT_EQ(current->statusId, c.statusId);
+    EXPECT_EQ(current->isChoiced, c.marked) << c.statusId;
+  }
+}
+
 // The app's route table hands the window its whole start route, query and all.
 TEST_F(WorkStatusPagesTest, TheWindowStartsFromItsWholeRouteName) {
   WorkStatusPanelRouter::registerPage();

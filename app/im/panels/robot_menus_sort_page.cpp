@@ -206,7 +206,6 @@ RobotMenusSortRow::RobotMenusSortRow(RobotMenusSortItem item, int index, bool vi
                                      RobotMenusSortPage& page, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), index_(index), visibleColumn_(visibleColumn), page_(page) {
   setFixedHeight(kHeight);
-  setAttribute(Qt::WA_Hover);
   const S s = textsOf(&page);
   QPointer<RobotMenusSortPage> owner(&page);
   const RobotMenusSortItem copy = item_;
@@ -246,8 +245,8 @@ RobotMenusSortRow::RobotMenusSortRow(RobotMenusSortItem item, int index, bool vi
 }
 
 void RobotMenusSortRow::paintEvent(QPaintEvent*) {
+  // No background of its own, hovered or lifted: only the icons change.
   QPainter painter(this);
-  if (underMouse() || drag_.dragging()) painter.fillRect(rect(), kHover);
   action_->move(8, (height() - action_->height()) / 2);
   int right = width() - 8;
   if (dragIcon_) {

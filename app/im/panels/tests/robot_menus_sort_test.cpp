@@ -6,6 +6,7 @@
 #include "app/im/panels/robot_menus_sort_page.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/s.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/service/im_web_routes.h"
 #include "platform/service/loopback_http_server.h"
 
@@ -324,6 +325,39 @@ TEST_F(RobotMenusSortTest, ThePageShowsTheRouteDataUntilTheHostAnswers) {
   QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(host.sentMessages("close_window").size(), 1u);
+}
+
+// The rows have no background of their own: neither the pointer over a row
+// nor lifting it paints one, and a lifted row is drawn as it is, over the
+// white card.
+TEST_F(RobotMenusSortTest, RowsKeepTheCardsWhiteUnderThePointerAndWhileDragged) {
+  auto* page = new RobotMenusSortPage(Json{{"custom_menus", {{"visible_menus", entries(1, 1, 2, 0)}}},
+                                           {"robot_menus_list", {robot(1, 1, 3)}}},
+                                      root.get());
+  page->resize(600, 500);
+  root->show();
+  settle();
+  ASSERT_EQ(page->visibleRows().size(), 2u);
+  ASSERT_EQ(page->invisibleRows().size(), 1u);
+  window_events::Pointer pointer(*page);
+  // A point of the row's background: its top edge, halfway across.
+  auto backgroundOf = [&](const QWidget* row) {
+    const QPoint at = row->mapTo(page, QPoint(row->width() / 2, 1));
+    return page->grab().toImage().pixelColor(at);
+  };
+  for (const RobotMenusSortRow* row : {page->visibleRows()[0], page->invisibleRows()[0]}) {
+    pointer.move(*row, {row->width() / 2.0, RobotMenusSortRow::kHeight / 2.0});
+    EXPECT_EQ(backgroundOf(row), QColor(Qt::white)) << row->item().orderId();
+  }
+  RobotMenusSortRow* first = page->visibleRows()[0];
+  const QPointF home = first->mapTo(page, QPointF(first->width() / 2.0, RobotMenusSortRow::kHeight / 2.0));
+  pointer.move(*page, home);
+  pointer.press(*page, home);
+  pointer.dragTo(*page, home, home + QPointF(0, 12));
+  ASSERT_TRUE(first->dragging());
+  EXPECT_EQ(backgroundOf(first), QColor(Qt::white));
+  pointer.release(*page, home + QPointF(0, 12));
+  settle();
 }
 
 }  // namespace

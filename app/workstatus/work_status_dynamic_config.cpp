@@ -9,6 +9,7 @@
 #include "app/services/log_util.h"
 #include "app/workstatus/work_status_data_error.h"
 #include "platform/bounded_json/bounded_json.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -43,9 +44,24 @@ std::optional<std::string> answerText(const channels::EncodableValue& answer,
 
 QCoro::Task<std::optional<std::string>> configValue(std::string key, std::string type) {
   const auto answer = co_await dynamics_manager::getQecoreDynaConfig(key, type);
-  const auto text = answerText(answer, key);
-  LogUtil::info(kTag, key + " 读取: " + text.value_or(""));
-  co_return text;
+  co_return answerText(answer, key);
+}
+
+// The read part of a step's log line: the host's text, its secrets masked.
+std::string readText(const std::string& key, const std::string& raw, bool json) {
+  return key + " 读取: " + (json ? redactedJson(raw) : redactedExcerpt(raw));
+}
+
+// A step's one log line: what it read and what it built from that.
+void logStep(const std::string& read, const std::string& built) {
+  LogUtil::info(kTag, read + " 生成: " + redactedExcerpt(built, 8192));
+}
+
+template <typename Items, typename Show>
+std::string listText(const Items& items, Show show) {
+  std::string out = "[";
+  for (const auto& item : items) out += (out.size() > 1 ? ", " : "") + show(item);
+  return out + "]";
 }
 
 // A missing answer counts as "".
@@ -197,7 +213,9 @@ QCoro::Task<void> WorkStatusDynamicConfig::updateDurationList(WorkStatusDynamicC
   }
   config.durationList = list.empty() ? getDefaultDurationList() : std::move(list);
   config.durationDic = dic.empty() ? getDefaultDurationDic() : std::move(dic);
-  LogUtil::info(kTag, "durationList: " + std::to_string(config.durationList.size()) + " 项");
+  logStep(readText(key, text, true),
+          "durationList: " + listText(config.durationList,
+                                      [](const auto& item) { return item->toString(); }));
 }
 
 QCoro::Task<void> WorkStatusDynamicConfig::updateTipsList(WorkStatusDynamicConfig& config) {
@@ -216,12 +234,17 @@ QCoro::Task<void> WorkStatusDynamicConfig::updateTipsList(WorkStatusDynamicConfi
     tips.push_back({"", WorkStatusTipsType::autoTimeTip, kLoadedAutoTimeTipCn,
                     S().System_Work_Status_Synchronization()});
   }
-  const std::string cn = co_await configText("work_status_switch_auto_tip_cn/0", "configString");
-  const auto en = co_await configValue("work_status_switch_auto_tip_en/0", "configString");
+  const std::string cnKey = "work_status_switch_auto_tip_cn/0";
+  const std::string enKey = "work_status_switch_auto_tip_en/0";
+  const std::string cn = co_await configText(cnKey, "configString");
+  const auto en = co_await configValue(enKey, "configString");
   if (!cn.empty())
     tips.push_back({"0", WorkStatusTipsType::switchAutoStatusTip, cn, en.value_or(cn)});
   config.tipsList = std::move(tips);
-  LogUtil::info(kTag, "tipsList: " + std::to_string(config.tipsList.size()) + " 项");
+  logStep(readText(key, text, true) + ", " + readText(cnKey, cn, false) + ", " +
+              readText(enKey, en.value_or(""), false),
+          "tipsList: " +
+              listText(config.tipsList, [](const auto& item) { return item.toString(); }));
 }
 
 QCoro::Task<void> WorkStatusDynamicConfig::updateSettingMap(WorkStatusDynamicConfig& config) {
@@ -239,7 +262,10 @@ QCoro::Task<void> WorkStatusDynamicConfig::updateSettingMap(WorkStatusDynamicCon
     map[item->defaultSeq] = item;
   }
   config.settingMap = map.empty() ? getDefaultSettingMap() : std::move(map);
-  LogUtil::info(kTag, "settingMap: " + std::to_string(config.settingMap.size()) + " 项");
+  logStep(readText(key, text, true),
+          "settingMap: " + listText(config.settingMap, [](const auto& entry) {
+            return entry.first + ": " + entry.second->toString();
+          }));
 }
 
 QCoro::Task<void> WorkStatusDynamicConfig::updateSysClickTipList(WorkStatusDynamicConfig& config) {
@@ -253,17 +279,21 @@ QCoro::Task<void> WorkStatusDynamicConfig::updateSysClickTipList(WorkStatusDynam
     map[item.defaultSeq] = std::move(item);
   }
   config.sysClickTipMap = map.empty() ? getDefaultSysClickTipMap() : std::move(map);
-  LogUtil::info(kTag, "sysClickTipMap: " + std::to_string(config.sysClickTipMap.size()) + " 项");
+  logStep(readText(key, text, true),
+          "sysClickTipMap: " + listText(config.sysClickTipMap, [](const auto& entry) {
+            return entry.first + ": " + entry.second.toString();
+          }));
 }
 
 QCoro::Task<void> WorkStatusDynamicConfig::updateStatusLimit(WorkStatusDynamicConfig& config) {
-  const std::string text = co_await dynamics_manager::getStringConfig(
-      "work_status/limit_config", std::to_string(kDefaultStatusLimit));
+  const std::string key = "work_status/limit_config";
+  const std::string text =
+      co_await dynamics_manager::getStringConfig(key, std::to_string(kDefaultStatusLimit));
   const auto limit = decimalInteger(text);
   if (!limit)
-    throw WorkStatusDataError("work_status/limit_config is not a decimal integer: " + text);
+    throw WorkStatusDataError(key + " is not a decimal integer: " + redactedExcerpt(text));
   config.statusLimit = *limit;
-  LogUtil::info(kTag, "statusLimit: " + text);
+  logStep(readText(key, text, false), "statusLimit: " + std::to_string(config.statusLimit));
 }
 
 const WorkStatusTipsItem* WorkStatusDynamicConfig::tipOf(WorkStatusTipsType type) const {

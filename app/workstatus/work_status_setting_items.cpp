@@ -16,6 +16,24 @@ std::string WorkStatusSystemSettingItem::toString() const {
   std::string corps;
   for (const auto& id : corpIdList) corps += (corps.empty() ? "" : ",") + id;
   return "WorkStatusSystemSettingItem{defaultSeq: " + defaultSeq + ", titleCn: " + titleCn +
-         ", titleEn: " + titleEn + ", corpIdList: [" + corps +
+         ", titleEn: " + titleEn + ", detailTitleCn: " + detailTitleCn +
+         ", detailTitleEn: " + detailTitleEn + ", corpIdList: [" + corps +
          "], isSync: " + (isSync ? "true" : "false") + ", statusId: " + statusId + "}";
+}
+
+std::string sysStatusEditItem::toString() const {
+  return "sysStatusEditItem{defaultSeq: " + defaultSeq + ", tipCn: " + tipCn + ", tipEn: " + tipEn +
+         ", isCanSelect: " + isCanSelect + ", hideDuration: " + hideDuration + "}";
+}
+
+std::string WorkStatusTipsItem::toString() const {
+  const char* kind =
+      type == WorkStatusTipsType::autoTimeTip ? "autoTimeTip" : "switchAutoStatusTip";
+  return "WorkStatusTipsItem{defaultSeq: " + defaultSeq + ", type: " + kind +
+         ", textCn: " + textCn + ", textEn: " + textEn + "}";
+}
+
+std::string WorkStatusDurationItem::toString() const {
+  return "WorkStatusDurationItem{id: " + id + ", order: " + order + ", textCn: " + textCn +
+         ", textEn: " + textEn + "}";
 }

@@ -45,6 +45,7 @@ struct sysStatusEditItem {
   std::string tipEn;
   std::string isCanSelect;   // "0": cannot be chosen by hand
   std::string hideDuration;  // "1": shows no duration
+  std::string toString() const;
 };
 
 enum class WorkStatusTipsType { autoTimeTip, switchAutoStatusTip };
@@ -54,6 +55,7 @@ struct WorkStatusTipsItem {
   WorkStatusTipsType type = WorkStatusTipsType::autoTimeTip;
   std::string textCn;
   std::string textEn;
+  std::string toString() const;
 };
 
 struct WorkStatusDurationItem {
@@ -61,6 +63,7 @@ struct WorkStatusDurationItem {
   std::string order;
   std::string textCn;
   std::string textEn;
+  std::string toString() const;
 };
 
 using WorkStatusDurationPtr = std::shared_ptr<WorkStatusDurationItem>;

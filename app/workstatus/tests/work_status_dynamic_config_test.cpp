@@ -119,6 +119,46 @@ TEST_F(WorkStatusDynamicConfigTest, ABadValueFailsTheWholeLoadAndTheModuleKeepsI
   }
 }
 
+// Each loading step writes one line with the value it read and what it built.
+TEST_F(WorkStatusDynamicConfigTest, EachStepLogsTheValueItReadAndWhatItBuilt) {
+  answer({{"work_status/duration_config",
+           Value(R"([{"id":"3","order":"3","text_cn":"2小时","text_en":"2h"}])")},
+          {"work_status_switch_auto_tip_cn/0", Value("会被替换")},
+          {"work_status/sys_switch_config",
+           Value(R"([{"corp_id":"1,23","defaultSeq":"7","title_cn":"七","detail_title_en":"Seven"}])")},
+          {"work_status/sys_edit", Value(R"([{"defaultSeq":"9","is_can_select":"0"}])")},
+          {"work_status/limit_config", Value("5")}});
+  host.clearSent();
+  load();
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event")) {
+    const std::string msg = Json::parse(*m.params).at("msg").get<std::string>();
+    if (msg.rfind("[work_status_dynamic_config]--", 0) == 0) lines.push_back(msg);
+  }
+  ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+  auto has = [](const std::string& line, const std::string& part) {
+    return line.find(part) != std::string::npos;
+  };
+  EXPECT_TRUE(has(lines[0], R"("text_en":"2h")")) << lines[0];
+  EXPECT_TRUE(has(lines[0], "WorkStatusDurationItem{id: 3, order: 3, textCn: 2小时, textEn: 2h}"))
+      << lines[0];
+  EXPECT_TRUE(has(lines[1], "会被替换")) << lines[1];
+  EXPECT_TRUE(has(lines[1], "WorkStatusTipsItem{defaultSeq: 0, type: switchAutoStatusTip, "
+                            "textCn: 会被替换, textEn: 会被替换}"))
+      << lines[1];
+  EXPECT_TRUE(has(lines[1], "type: autoTimeTip, textCn: 系统状态同步中，不支持修改时间")) << lines[1];
+  EXPECT_TRUE(has(lines[2], R"("corp_id":"1,23")")) << lines[2];
+  EXPECT_TRUE(has(lines[2], "WorkStatusSystemSettingItem{defaultSeq: 7, titleCn: 七, titleEn: , "
+                            "detailTitleCn: , detailTitleEn: Seven, corpIdList: [1,23]"))
+      << lines[2];
+  EXPECT_TRUE(has(lines[3], R"("is_can_select":"0")")) << lines[3];
+  EXPECT_TRUE(has(lines[3], "sysStatusEditItem{defaultSeq: 9, tipCn: , tipEn: , isCanSelect: 0, "
+                            "hideDuration: }"))
+      << lines[3];
+  EXPECT_TRUE(has(lines[4], "work_status/limit_config")) << lines[4];
+  EXPECT_TRUE(has(lines[4], "statusLimit: 5")) << lines[4];
+}
+
 // The durations given to a configuration are sorted by their order read as
 // an integer; one that is no integer fails.
 TEST_F(WorkStatusDynamicConfigTest, DurationsSortByTheirOrderAsAnInteger) {

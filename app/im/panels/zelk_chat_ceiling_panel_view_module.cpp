@@ -15,6 +15,7 @@
 #include "app/shell/app_runtime.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -104,9 +105,13 @@ bool asksToHide(const Json& content) {
 // The host's answer to "chat_ceiling_panel_card_exist": none for an empty
 // text, no card ids for anything that is not a JSON object.
 std::optional<Json> cardExistAnswer(const channels::EncodableValue& reply) {
-  if (!reply.is<std::string>()) return Json::object();
+  if (!reply.is<std::string>()) {
+    LogUtil::waring(kCallerTag, std::string("panelCardExist response:") +
+                                    (reply.isNull() ? "null" : "(not a text)"));
+    return Json::object();
+  }
   const std::string& text = reply.as<std::string>();
-  LogUtil::waring(kCallerTag, "panelCardExist response:" + text);
+  LogUtil::waring(kCallerTag, "panelCardExist response:" + redactedJson(text));
   if (text.empty()) return std::nullopt;
   try {
     Json parsed = bounded_json::parseOrThrow<Json>(text);

@@ -385,6 +385,21 @@ TEST_F(ChatCeilingPanelModelTest, ARefreshCutsOnlyTheRememberedTask) {
   EXPECT_EQ(commands.size(), 1u);
 }
 
+// The host's answer on which cards it knows is logged whatever it is.
+TEST_F(ChatCeilingPanelModelTest, TheKnownCardsAnswerIsLoggedAlsoWhenItIsNoText) {
+  host.answerHostEvent("chat_ceiling_panel_card_exist", EncodableValue());
+  auto model = open({"https://a.example/1"});
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event")) {
+    const std::string line = Json::parse(*m.params)["msg"];
+    if (line.find("panelCardExist response:") != std::string::npos) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("panelCardExist response:null"), std::string::npos) << lines[0];
+  // No card ids: the link went to the service.
+  EXPECT_EQ(commands.size(), 1u);
+}
+
 TEST_F(ChatCeilingPanelModelTest, TheHostsCardsAreTakenAndFailedRecognitionsStayForLater) {
   failWith = 500;
   std::string known;

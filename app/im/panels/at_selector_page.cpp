@@ -290,6 +290,7 @@ AtSelectorPage::AtSelectorPage(QWidget* parent)
   list_->setObjectName(QStringLiteral("AtSelectorList"));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->bouncing = true;
   column->addWidget(list_, 1);
   auto* receipt = new ReceiptRow(*model_, this);
   receipt_ = receipt;

@@ -2,7 +2,10 @@
 // A vertical list that builds only the rows near what is shown: the visible
 // part and a cache band above and below it. Rows further away are destroyed
 // and rebuilt when they come back, so a long member list costs only what is
-// on screen. It never scrolls past its ends.
+// on screen. It never scrolls past its ends, unless it bounces: then a
+// trackpad's scroll past an end pulls the rows on, against a growing
+// resistance, and they spring back once the gesture is over (a mouse wheel
+// still stops at the end).
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QPointer>
@@ -10,6 +13,8 @@
 #include <map>
 #include <optional>
 #include <vector>
+
+#include "platform/engine/scheduler.h"
 
 enum class ScrollNotificationKind { update, end };
 
@@ -57,10 +62,15 @@ class LazyListView : public QAbstractScrollArea {
   std::function<void(ScrollNotificationKind)> onScrollNotification;
 
   double cacheExtent = 250;
+  bool bouncing = false;
+  // How far the rows are pulled past an end: below 0 past the top, above 0
+  // past the bottom; 0 while they rest.
+  double overscroll() const { return overscroll_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   int measure(QWidget* row) const;
@@ -70,6 +80,10 @@ class LazyListView : public QAbstractScrollArea {
   void updateRange();
   void placeHighlight();
   void notify(ScrollNotificationKind kind);
+  void pull(double delta);
+  void setOverscroll(double value);
+  void springBack();
+  void stopSpring();
 
   int count_ = 0;
   RowBuilder builder_;
@@ -80,4 +94,6 @@ class LazyListView : public QAbstractScrollArea {
   int measuredWidth_ = -1;
   bool laying_ = false;
   bool movedWhileLaying_ = false;
+  double overscroll_ = 0;
+  engine::TimerId spring_ = 0;
 };

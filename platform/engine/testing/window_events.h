@@ -146,6 +146,19 @@ class Pointer {
     QCoreApplication::processEvents();
   }
 
+  // One step of a trackpad's scroll gesture: `pixels` as the pad reports
+  // them (positive is away from the user), in the gesture's `phase`.
+  void scroll(const QWidget& view, QPointF at, QPoint pixels, Qt::ScrollPhase phase) {
+    QWindow* window = windowOf(view);
+    const QPointF local = inWindow(view, at);
+    QWheelEvent event(local, window->mapToGlobal(local), pixels, pixels * 2, buttons_,
+                      Qt::NoModifier, phase, false);
+    event.setTimestamp(++timestamp_);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::instance()->notify(window, &event);
+    QCoreApplication::processEvents();
+  }
+
   // The pointer comes into the window at a point of `view`: the window tells
   // the views under it that it entered, as for any move from outside.
   void enter(const QWidget& view, QPointF at) { move(view, at); }

@@ -411,4 +411,52 @@ TEST_F(AtSelectorTest, PointerStepsThroughTheWindowTakeOnlyWholeClicks) {
                                                  "click_complete {}"}));
 }
 
+TEST_F(AtSelectorTest, TheListBouncesPastItsEndsUnderATrackpadAndSpringsBack) {
+  AtSelectorPage* page = open();
+  reload(candidates(20), Json{{"showReceipt", true}});
+  settle();
+  window_events::Pointer pointer(*page);
+  LazyListView& list = *page->list();
+  QWidget& viewport = *list.viewport();
+  const QPointF at(100, 100);
+  auto top = [&] { return page->row(0) ? page->row(0)->y() : -1; };
+
+  // A mouse wheel stops at the end.
+  pointer.wheel(viewport, at, QPoint(0, 120));
+  EXPECT_EQ(top(), 0);
+
+  // A trackpad pulls the rows down past the top, each step less than the last.
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollBegin);
+  pointer.scroll(viewport, at, QPoint(0, 40), Qt::ScrollUpdate);
+  const int first = top();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 40);
+  pointer.scroll(viewport, at, QPoint(0, 40), Qt::ScrollUpdate);
+  EXPECT_GT(top(), first);
+  EXPECT_LT(top() - first, first);
+  EXPECT_EQ(list.offset(), 0);
+  // Back toward the rows it gives way at once.
+  pointer.scroll(viewport, at, QPoint(0, -10), Qt::ScrollUpdate);
+  EXPECT_EQ(top(), static_cast<int>(std::lround(-list.overscroll())));
+  // The gesture ends: the rows spring back.
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollEnd);
+  settle(50);
+  EXPECT_GT(top(), 0);
+  settle(500);
+  EXPECT_EQ(top(), 0);
+  EXPECT_EQ(list.overscroll(), 0);
+
+  // Past the bottom the same: the end first, then the pull.
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollBegin);
+  for (int i = 0; i < 12; ++i) pointer.scroll(viewport, at, QPoint(0, -60), Qt::ScrollUpdate);
+  EXPECT_EQ(list.offset(), list.maxScrollExtent());
+  EXPECT_GT(list.overscroll(), 0);
+  ASSERT_NE(page->row(19), nullptr);
+  EXPECT_LT(page->row(19)->geometry().bottom() + 1, viewport.height());
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollEnd);
+  settle(500);
+  EXPECT_EQ(list.overscroll(), 0);
+  EXPECT_EQ(page->row(19)->geometry().bottom() + 1, viewport.height());
+}
+
 }  // namespace

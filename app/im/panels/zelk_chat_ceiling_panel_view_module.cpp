@@ -301,7 +301,6 @@ QCoro::Task<void> ZelkChatCeilingRequestLinkRecognitionTask::requestLinkRecognit
     item->second->state = State::dataLoaded;
     item->second->cardId = card.cardId;
   }
-  proceed(self, *module);
   Json entry = Json::object();
   entry["scene_id"] = card.sceneId;
   entry["card_id"] = card.cardId;
@@ -309,7 +308,10 @@ QCoro::Task<void> ZelkChatCeilingRequestLinkRecognitionTask::requestLinkRecognit
   entry["personal_content"] = std::string();
   Json cards = Json::array();
   cards.push_back(std::move(entry));
-  co_await Front2NativeCaller::panelSetCards(std::move(cards));
+  // The card goes to the host now; the chain goes on without waiting for it.
+  auto set = Front2NativeCaller::panelSetCards(std::move(cards));
+  proceed(self, *module);
+  co_await std::move(set);
   Front2NativeCaller::panelLoadCards({card.sceneId});
 }
 

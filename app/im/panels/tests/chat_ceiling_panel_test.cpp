@@ -385,6 +385,24 @@ TEST_F(ChatCeilingPanelModelTest, ARefreshCutsOnlyTheRememberedTask) {
   EXPECT_EQ(commands.size(), 1u);
 }
 
+// A recognised link's card goes to the host first; the chain goes on while
+// the host takes it, and the card is loaded once the host has it.
+TEST_F(ChatCeilingPanelModelTest, ARecognisedCardIsSetBeforeTheChainGoesOn) {
+  auto model = open({"https://a.example/1"});
+  int setAt = -1, nextAt = -1, loadAt = -1, i = 0;
+  for (const auto& m : host.sentMessages()) {
+    if (m.event == "chat_ceiling_panel_set_cards") setAt = i;
+    if (m.event == "chat_ceiling_panel_load_cards") loadAt = i;
+    if (m.event == "log_event" &&
+        Json::parse(*m.params)["msg"].get<std::string>().find("nextTask: null") != std::string::npos)
+      nextAt = i;
+    ++i;
+  }
+  ASSERT_GE(setAt, 0);
+  EXPECT_LT(setAt, nextAt);
+  EXPECT_LT(nextAt, loadAt);
+}
+
 // The host's answer on which cards it knows is logged whatever it is.
 TEST_F(ChatCeilingPanelModelTest, TheKnownCardsAnswerIsLoggedAlsoWhenItIsNoText) {
   host.answerHostEvent("chat_ceiling_panel_card_exist", EncodableValue());

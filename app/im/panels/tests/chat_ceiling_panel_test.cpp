@@ -403,6 +403,33 @@ TEST_F(ChatCeilingPanelModelTest, ARecognisedCardIsSetBeforeTheChainGoesOn) {
   EXPECT_LT(nextAt, loadAt);
 }
 
+// The panel's host events as the host sends them.
+TEST_F(ChatCeilingPanelModelTest, TheHostsEventsReachThePanel) {
+  installCardAppSources(AppRuntime::api2FrontImpl());
+  auto model = open({"https://a.example/1"});
+  receive("chat_ceiling_panel_update", Json{{"url", {"https://a.example/2", "https://a.example/3"}}});
+  ASSERT_EQ(model->items().size(), 2u);
+  const std::string cardId = *model->items()[1]->cardId;
+  const Json card{{"msg_unique_key", cardId},
+                  {"business_data", {{"card_id", cardId}}},
+                  {"dynamic_content", Json::object()}};
+  receiveText("dc_content_changed", Utils::base64Encode(card.dump()));
+  EXPECT_EQ(model->items()[1]->state, State::loading);
+  EXPECT_EQ(sent("chat_ceiling_frame_changed").back(),
+            (Json{{"contentWidth", 2 * 284 + 20.0}, {"contentHeight", 113.0}}));
+  receive("chat_ceiling_panel_fold_notify", Json{{"fold", "1"}, {"gid", "g1"}});
+  EXPECT_TRUE(model->folded());
+  EXPECT_EQ(sent("chat_ceiling_frame_changed").back(),
+            (Json{{"contentWidth", 60.0}, {"contentHeight", 22.0}}));
+  receive("chat_ceiling_reload", Json{{"url_list", {"https://b.example/1"}}, {"fold", 0}});
+  EXPECT_EQ(model->chatId(), "defaultChatId");
+  EXPECT_EQ(model->chatType(), "defaultChatType");
+  EXPECT_FALSE(model->folded());
+  ASSERT_EQ(model->items().size(), 1u);
+  EXPECT_EQ(model->items()[0]->url.rfind("https://b.example/1?msg_json=", 0), 0u);
+  EXPECT_TRUE(uncaught.empty());
+}
+
 // The host's answer on which cards it knows is logged whatever it is.
 TEST_F(ChatCeilingPanelModelTest, TheKnownCardsAnswerIsLoggedAlsoWhenItIsNoText) {
   host.answerHostEvent("chat_ceiling_panel_card_exist", EncodableValue());

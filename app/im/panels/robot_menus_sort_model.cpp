@@ -28,10 +28,11 @@ const Json kNoList = Json::array();
 const Json kNoText = Json("");
 const Json kNull = Json();
 
+// A null member is an absent one.
 const Json& memberOr(const Json& map, const char* key, const Json& fallback) {
   if (!map.is_object()) return fallback;
   auto it = map.find(key);
-  return it == map.end() ? fallback : *it;
+  return it == map.end() || it->is_null() ? fallback : *it;
 }
 
 std::map<std::string, int64_t> ordersOf(const Json& entries) {

@@ -117,8 +117,15 @@ TEST_F(RobotMenusSortTest, TheColumnsFollowTheSavedConfigurationAndTheLimits) {
   EXPECT_EQ(m->invisibleList()[0].content, "");
   EXPECT_FALSE(m->isEmpty());
 
-  // No data: empty, and a group id of another type is refused.
+  // No data: empty, and a group id of another type is refused. A null value
+  // is an absent one.
   EXPECT_TRUE(model(Json::object())->isEmpty());
+  EXPECT_TRUE(
+      model(Json::parse(R"({"group_id":null,"custom_menus":null,"robot_menus_list":null})"))->isEmpty());
+  m = model(Json::parse(R"({"robot_menus_list":[{"app_agent_id":1,"menus":{"quickButtons":[
+      {"buttonId":1,"buttonName":{"content":null}}]}}]})"));
+  ASSERT_EQ(m->invisibleList().size(), 1u);
+  EXPECT_EQ(m->invisibleList()[0].content, "");
   EXPECT_THROW(RobotMenusSortViewModel::fromJson(Json{{"group_id", "12"}}), RobotMenusFormatError);
   EXPECT_THROW(RobotMenusSortViewModel::fromJson(Json{{"custom_menus", "x"}}),
                RobotMenusFormatError);

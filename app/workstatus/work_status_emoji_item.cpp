@@ -54,3 +54,9 @@ std::string WorkStatusEmojiItem::toString() const {
   return "WorkStatusEmojiItem{iconPath: " + iconPath + ", iconId: " + iconId +
          ", sort: " + std::to_string(sort) + ", name: " + name + "}";
 }
+
+std::string WorkStatusEmojiSection::toString() const {
+  std::string out = "WorkStatusEmojiSection{title: " + title + ", items: [";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i].toString();
+  return out + "]}";
+}

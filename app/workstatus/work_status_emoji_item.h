@@ -26,4 +26,5 @@ struct WorkStatusEmojiItem {
 struct WorkStatusEmojiSection {
   std::string title;
   std::vector<WorkStatusEmojiItem> items;
+  std::string toString() const;
 };

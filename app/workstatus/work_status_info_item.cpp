@@ -147,6 +147,10 @@ std::string WorkStatusInfoItem::iconPath() const {
 
 CurTimeCellItem WorkStatusInfoItem::curTimeCellItem() const { return {customFlag, duration}; }
 
+std::string CurTimeCellItem::toString() const {
+  return "CurTimeCellItem{customFlag: " + customFlag + ", duration: " + duration + "}";
+}
+
 std::string WorkStatusInfoItem::toString() const {
   std::string out = "WorkStatusInfoItem{";
   for (const Field& field : kFields)

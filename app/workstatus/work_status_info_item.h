@@ -15,6 +15,7 @@ inline constexpr char kCustomStatusSeq[] = "101";
 struct CurTimeCellItem {
   std::string customFlag;
   std::string duration;
+  std::string toString() const;
 };
 
 class WorkStatusInfoItem {

@@ -37,3 +37,8 @@ std::string WorkStatusDurationItem::toString() const {
   return "WorkStatusDurationItem{id: " + id + ", order: " + order + ", textCn: " + textCn +
          ", textEn: " + textEn + "}";
 }
+
+std::string systemSettingItem::toString() const {
+  return "systemSettingItem{statusId: " + statusId + ", defaultSeq: " + defaultSeq +
+         ", sysSwitch: " + sysSwitch + "}";
+}

@@ -36,6 +36,7 @@ struct systemSettingItem {
   std::string defaultSeq;
   std::string sysSwitch;
   bool operator==(const systemSettingItem&) const = default;
+  std::string toString() const;
 };
 
 // How a click on a predefined status of this kind behaves.

@@ -149,6 +149,29 @@ TEST(WorkStatusSystemSettingItemTest, HitCorpIdMatchesTheUsersOrganisation) {
   }
 }
 
+// Every record has a one-line text of its class name and fields for the log.
+TEST(WorkStatusRecordTextTest, EachRecordShowsItsClassNameAndFields) {
+  WorkStatusEmojiSection section{"推荐", {WorkStatusEmojiItem{"p/a.png", "ws02", 2, "忙"}}};
+  WorkStatusSystemSettingItem setting;
+  setting.defaultSeq = "3";
+  setting.detailTitleEn = "Leave";
+  setting.corpIdList = {"1", "23"};
+  const std::pair<std::string, std::string> cases[] = {
+      {CurTimeCellItem{"2", "100"}.toString(), "CurTimeCellItem{customFlag: 2, duration: 100}"},
+      {systemSettingItem{"7", "3", "1"}.toString(),
+       "systemSettingItem{statusId: 7, defaultSeq: 3, sysSwitch: 1}"},
+      {section.toString(),
+       "WorkStatusEmojiSection{title: 推荐, items: [WorkStatusEmojiItem{iconPath: p/a.png, "
+       "iconId: ws02, sort: 2, name: 忙}]}"},
+      {setting.toString(),
+       "WorkStatusSystemSettingItem{defaultSeq: 3, titleCn: , titleEn: , detailTitleCn: , "
+       "detailTitleEn: Leave, corpIdList: [1,23], isSync: false, statusId: }"},
+      {WorkStatusDurationItem{"1", "1", "30分钟", "30min"}.toString(),
+       "WorkStatusDurationItem{id: 1, order: 1, textCn: 30分钟, textEn: 30min}"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
+}
+
 TEST(WorkStatusEmojiItemTest, ReadsTheCatalogueForm) {
   const auto e =
       WorkStatusEmojiItem::fromMap(Json{{"fileName", "a.png"}, {"sort", "2"}}, "images/x/");

@@ -164,7 +164,8 @@ class Laid {
       if (y >= lines_[i].y) index = i;
     }
     const Line& l = lines_[index];
-    return l.line.xToCursor(x - lineX(l, width()), QTextLine::CursorOnCharacter);
+    // The nearest character boundary, as a caret lands.
+    return l.line.xToCursor(x - lineX(l, width()), QTextLine::CursorBetweenCharacters);
   }
 
  private:

@@ -362,4 +362,25 @@ TEST_F(UpdatableRichTextTest, TruncationCutsThePieceBeforeTheCut) {
   EXPECT_EQ(UpdatableRichText::_getTruncatedTextSpans(pieces, 50).size(), 2u);
 }
 
+// The cut falls at the character boundary nearest to the room left on the
+// last line: a point in the right half of a character cuts after it.
+TEST_F(UpdatableRichTextTest, TheCutFallsAtTheNearestCharacterBoundary) {
+  auto tag = std::make_shared<TTagItem>("tag");
+  tag->createFromJsonObj(json{{"content", "紧急"}});
+  const DCTextStyle style;
+  const QFontMetricsF metrics(style.font());
+  const double x = metrics.horizontalAdvance(QChar('x'));
+  const double dots = metrics.horizontalAdvance(QStringLiteral("..."));
+  const double tags = RichTextSpans::tagWidth(*tag);
+  for (const double fraction : {0.25, 0.75}) {
+    SCOPED_TRACE(fraction);
+    // Room for 10 and a fraction of an "x" before the "..." and the tag.
+    const double width = (10 + fraction) * x + dots + tags;
+    const auto cut = view({text(std::string(200, 'x')), tag}, 1)->content(width);
+    ASSERT_TRUE(cut.clip);
+    const int boundary = fraction < 0.5 ? 10 : 11;
+    EXPECT_EQ(cut.pieces.front().text, std::string(boundary - 1, 'x'));
+  }
+}
+
 }  // namespace

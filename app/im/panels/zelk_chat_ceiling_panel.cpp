@@ -377,7 +377,7 @@ void ZelkChatCeilingPanel::rebuildCards() {
     }
     const bool shows = item->state == State::loading || item->state == State::loaded;
     LogUtil::info(kTag,
-                  "ceilingPanelDynamicItemReload state：" + toString(item->state) + " url：" +
+                  "ceilingPanelDynamicItemReload state：" + nameOf(item->state) + " url：" +
                       item->url + " cardId：" + item->cardId.value_or("null") + " jsonData : " +
                       (item->jsonData ? (item->jsonData->empty() ? "false" : "true") : "null"));
     if (!shows) {

@@ -162,9 +162,13 @@ void ZelkChatCeilingPanelTask::proceed(const std::shared_ptr<ZelkChatCeilingPane
   module.updateCurRunningTask(successor);
 }
 
-std::string toString(ZelkChatCeilingPanelItemState state) {
+std::string nameOf(ZelkChatCeilingPanelItemState state) {
   static const char* const kNames[] = {"init", "dataLoaded", "loading", "loaded", "hide"};
-  return std::string("ZelkChatCeilingPanelItemState.") + kNames[static_cast<int>(state)];
+  return kNames[static_cast<int>(state)];
+}
+
+std::string toString(ZelkChatCeilingPanelItemState state) {
+  return "ZelkChatCeilingPanelItemState." + nameOf(state);
 }
 
 std::string withSceneParameter(const std::string& link, const std::string& value) {

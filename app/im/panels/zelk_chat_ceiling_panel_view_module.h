@@ -25,6 +25,8 @@ struct GroupRobotPanelDynamicCardNotifyEvent;
 class ZelkChatCeilingPanelViewModule;
 
 enum class ZelkChatCeilingPanelItemState { init, dataLoaded, loading, loaded, hide };
+// "init", "dataLoaded", …
+std::string nameOf(ZelkChatCeilingPanelItemState state);
 // "ZelkChatCeilingPanelItemState.init", …
 std::string toString(ZelkChatCeilingPanelItemState state);
 

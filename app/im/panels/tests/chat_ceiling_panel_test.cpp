@@ -554,7 +554,9 @@ TEST_F(ChatCeilingPanelModelTest, ABuiltCardIsNotRebuiltAndOffsetsAreLoggedAsRea
   int waiting = 0;
   for (const auto& line : logLines()) {
     if (line.find("ceilingPanelDynamicItemReload") == std::string::npos) continue;
-    EXPECT_EQ(line.find("ZelkChatCeilingPanelItemState.loaded"), std::string::npos) << line;
+    // The slot logs its state by name.
+    EXPECT_NE(line.find("ceilingPanelDynamicItemReload state：dataLoaded url："), std::string::npos)
+        << line;
     ++waiting;
   }
   EXPECT_EQ(waiting, 2);

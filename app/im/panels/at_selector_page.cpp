@@ -95,7 +95,6 @@ class ReceiptRow : public QWidget {
   ReceiptRow(AtSelectorViewModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("AtSelectorReceipt"));
     setFixedHeight(AtSelectorPage::kRowHeight);
-    setCursor(Qt::PointingHandCursor);
     refresh();
   }
   void refresh() {

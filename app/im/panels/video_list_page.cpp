@@ -137,7 +137,6 @@ class ClickText : public QWidget {
       : QWidget(parent), text_(std::move(text)), onTap_(std::move(onTap)) {
     const QFont f = pixelFont(12);
     setFixedSize(QFontMetrics(f).horizontalAdvance(text_) + 2, kButtonHeight);
-    setCursor(Qt::PointingHandCursor);
   }
 
  protected:
@@ -200,7 +199,6 @@ VideoRow::VideoRow(const VideoItem& item, int index, bool deletable, VideoListPa
     };
     delete_ = button.createState(this);
     delete_->setObjectName(QStringLiteral("VideoRowDelete"));
-    delete_->setCursor(Qt::PointingHandCursor);
   }
 }
 
@@ -409,7 +407,6 @@ void VideoListPage::rebuildBottomBar() {
     b.onTap = std::move(onTap);
     QWidget* made = b.createState(bottomBar_);
     made->setFixedSize(kButtonWidth, kButtonHeight);
-    made->setCursor(Qt::PointingHandCursor);
     return made;
   };
   cancel_ = button("video_cancel", [self] {

@@ -398,7 +398,10 @@ TEST_F(AtSelectorTest, PointerStepsThroughTheWindowTakeOnlyWholeClicks) {
   EXPECT_TRUE(model.isMultiSelect());
   EXPECT_EQ(page->doneText(), "Done(⌘↩)");
 
-  // The receipt row: entering highlights it, leaving clears it, a click switches it.
+  // The receipt row: entering highlights it, leaving clears it, a click switches it. Only
+  // the multi-select button shows the pointer cursor.
+  EXPECT_EQ(page->doneButton()->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(page->receiptRow()->cursor().shape(), Qt::ArrowCursor);
   pointer.move(*page->receiptRow(), {60, 10});
   EXPECT_TRUE(model.isReceiptHover());
   EXPECT_EQ(model.hoverIndex(), 5);

@@ -160,6 +160,11 @@ TEST_F(VideoListPageTest, ButtonsRemoveSendCancelAndToggleTheOriginalVideo) {
   EXPECT_FALSE(page->checkBox()->property("checked").toBool());
   host.clearSent();
 
+  // The page's buttons and the caption keep the plain cursor.
+  for (QWidget* control : {page->rows()[0]->deleteButton(), page->checkBox(), page->checkText(),
+                           page->cancelButton(), page->sendButton()})
+    EXPECT_EQ(control->cursor().shape(), Qt::ArrowCursor) << control->objectName().toStdString();
+
   // Halves of a click, on a delete button or the buttons, take nothing.
   page->resize(page->card()->size());
   settle();

@@ -288,6 +288,29 @@ int DCRichTextLayout::positionAt(const DCRichText& text, double maxWidth, double
   return laid.positionAt(x, y);
 }
 
+int DCRichTextLayout::piecePosition(const DCRichText& text, int position) {
+  const Built b = build(text);
+  int units = 0;
+  for (size_t i = 0; i < text.pieces.size(); ++i) {
+    const auto [start, end] = b.ranges[i];
+    if (position <= start) break;
+    const DCInlinePiece& piece = text.pieces[i];
+    if (!piece.isText() || piece.live) {
+      units += std::min(position, end) - start;
+      continue;
+    }
+    const QString raw = QString::fromStdString(piece.text);
+    int laid = start;
+    for (qsizetype k = 0; k < raw.size() && laid < position; ++k, ++laid, ++units) {
+      if (raw[k] == QChar('\r') && k + 1 < raw.size() && raw[k + 1] == QChar('\n')) {
+        ++k;
+        ++units;
+      }
+    }
+  }
+  return units;
+}
+
 const DCInlinePiece* DCRichTextLayout::pieceAt(const DCRichText& text, double maxWidth, double x,
                                                double y) {
   const Laid laid(text, maxWidth);

@@ -140,6 +140,9 @@ class DCRichTextLayout {
   static int lineCount(const std::string& text, const DCTextStyle& style, double maxWidth);
   // The text position (UTF-16 code units from the start) at a point of the laid-out text.
   static int positionAt(const DCRichText& text, double maxWidth, double x, double y);
+  // A position of the laid-out text in the pieces' own UTF-16 units: a
+  // piece's "\r\n" is one line break laid out but two units of its text.
+  static int piecePosition(const DCRichText& text, int position);
   // The piece under a point (of the text, its overlay or the text below), or none.
   static const DCInlinePiece* pieceAt(const DCRichText& text, double maxWidth, double x, double y);
   // Paints the text into a box; inline views through `paintView`.

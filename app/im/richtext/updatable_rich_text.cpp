@@ -226,8 +226,8 @@ DCRichText UpdatableRichText::withTags(double width) {
   if (laid.lineCount == a_.maxLines && laid.lastLineWidth + tagWidth > width) {
     Api2FrontImpl::getEventBus().fire(RichTextEllipsisEvent{a_.cardId + "_" + a_.id});
     const double ellipsis = widthOf("...", a_.textStyle.fontSize);
-    const int cut =
-        DCRichTextLayout::positionAt(rt, width, width - ellipsis - tagWidth, laid.height - 1);
+    const int cut = DCRichTextLayout::piecePosition(
+        rt, DCRichTextLayout::positionAt(rt, width, width - ellipsis - tagWidth, laid.height - 1));
     DCRichText out = rt;
     out.clip = true;
     out.pieces = _getTruncatedTextSpans(rt.pieces, cut);
@@ -257,7 +257,8 @@ DCRichText UpdatableRichText::withMore(double width) {
       if (more->arrow.value_or(false)) moreWidth += 16;
     }
     const double x = std::max(0.0, laid.width - (ellipsis + kMoreGap) - moreWidth - kMoreGap);
-    const int cut = DCRichTextLayout::positionAt(rt, width, x, laid.height - 1);
+    const int cut = DCRichTextLayout::piecePosition(
+        rt, DCRichTextLayout::positionAt(rt, width, x, laid.height - 1));
     DCRichText out = rt;
     out.clip = true;
     out.pieces = _getTruncatedTextSpans(rt.pieces, cut);

@@ -383,4 +383,20 @@ TEST_F(UpdatableRichTextTest, TheCutFallsAtTheNearestCharacterBoundary) {
   }
 }
 
+// The cut counts the text's own units: a "\r\n" before it is two of them,
+// though it lays out as one line break.
+TEST_F(UpdatableRichTextTest, TheCutCountsALineBreakOfTwoUnitsAsTwo) {
+  auto tag = std::make_shared<TTagItem>("tag");
+  tag->createFromJsonObj(json{{"content", "紧急"}});
+  const DCTextStyle style;
+  const QFontMetricsF metrics(style.font());
+  const double x = metrics.horizontalAdvance(QChar('x'));
+  const double width =
+      10.25 * x + metrics.horizontalAdvance(QStringLiteral("...")) + RichTextSpans::tagWidth(*tag);
+  const auto cut = view({text("ab\r\n" + std::string(200, 'x')), tag}, 2)->content(width);
+  ASSERT_TRUE(cut.clip);
+  // The second line holds the cut after 10 of its characters.
+  EXPECT_EQ(cut.pieces.front().text, "ab\r\n" + std::string(9, 'x'));
+}
+
 }  // namespace

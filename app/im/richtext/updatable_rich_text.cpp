@@ -256,7 +256,12 @@ DCRichText UpdatableRichText::withMore(double width) {
       moreWidth = widthOf(more->content.value_or(""), a_.textStyle.fontSize);
       if (more->arrow.value_or(false)) moreWidth += 16;
     }
-    const double x = std::max(0.0, laid.width - (ellipsis + kMoreGap) - moreWidth - kMoreGap);
+    // The text's laid-out width: as wide as the text would be unwrapped,
+    // up to the view's width, whatever its first lines hold.
+    DCRichText unwrapped = rt;
+    unwrapped.maxLines = 1 << 30;
+    const double textWidth = std::min(width, DCRichTextLayout::measure(unwrapped, 1e7).width);
+    const double x = std::max(0.0, textWidth - (ellipsis + kMoreGap) - moreWidth - kMoreGap);
     const int cut = DCRichTextLayout::piecePosition(
         rt, DCRichTextLayout::positionAt(rt, width, x, laid.height - 1));
     DCRichText out = rt;

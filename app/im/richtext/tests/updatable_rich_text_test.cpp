@@ -399,4 +399,26 @@ TEST_F(UpdatableRichTextTest, TheCutCountsALineBreakOfTwoUnitsAsTwo) {
   EXPECT_EQ(cut.pieces.front().text, "ab\r\n" + std::string(9, 'x'));
 }
 
+// A "more" cut measures from the text's laid-out width, which for a text
+// wider than the view is the view's width, not its first line's.
+TEST_F(UpdatableRichTextTest, AMoreCutMeasuresFromTheWidthOfTheView) {
+  auto more = std::make_shared<DCMoreItem>("more");
+  more->createFromJsonObj(json{{"content", "更多"}});
+  const DCTextStyle style;
+  const QFontMetricsF metrics(style.font());
+  // The first line holds only the short word: the long one goes to the next.
+  const std::string shortWord(10, 'x'), longWord(25, 'y');
+  const double width = metrics.horizontalAdvance(QString::fromStdString(shortWord + " ")) +
+                       metrics.horizontalAdvance(QString(20, QChar('y')));
+  const auto cut =
+      view({text(shortWord + " " + longWord + " " + longWord), more}, 1)->content(width);
+  ASSERT_TRUE(cut.clip);
+  // The room left for the text reaches past the first line's end, so the
+  // cut is that end (before or after its wrapping blank) and the word is
+  // kept, but for the last character before the cut.
+  const std::string kept = cut.pieces.front().text;
+  EXPECT_GE(kept.size(), shortWord.size() - 1) << kept;
+  EXPECT_EQ(shortWord.rfind(kept, 0), 0u) << kept;
+}
+
 }  // namespace

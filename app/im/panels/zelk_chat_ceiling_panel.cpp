@@ -195,6 +195,8 @@ class ZelkChatCeilingPanel::Strip : public QScrollArea {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
+    // The row of cards takes the width it needs, in the strip's middle.
+    setAlignment(Qt::AlignCenter);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("background: transparent;"));
     qApp->installEventFilter(this);

@@ -24,6 +24,7 @@
 #include "app/services/host_api/host_api_codec.h"
 #include "app/services/testing/scripted_traffic.h"
 #include "app/services/user_manager.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/service/link_recognition_service.h"
 
 namespace {
@@ -500,6 +501,8 @@ TEST_F(ChatCeilingPanelModelTest, ThePageReadsItsQueryAndShowsTheCardsThatArrive
   content(*page->model()->items()[0]->cardId);
   ASSERT_EQ(page->cardBoxes().size(), 1u);
   EXPECT_EQ(page->cardBoxes()[0]->size(), QSize(280, 86));
+  // A strip narrower than the page stands in its middle.
+  EXPECT_EQ(page->cardBoxes()[0]->mapTo(page, QPoint()), QPoint((700 - 288) / 2 + 4, 4));
   // Over a light shadow that shows just outside the box.
   QWidget* row = page->cardBoxes()[0]->parentWidget();
   QImage picture(row->size(), QImage::Format_ARGB32_Premultiplied);

@@ -725,6 +725,102 @@ TEST_F(ChatCeilingPanelModelTest, ADragThatStartsOnACardSnapsTheStrip) {
   delete page;
 }
 
+// The fold button and the arrows as the user's pointer and keys reach them.
+TEST_F(ChatCeilingPanelModelTest, TheFoldButtonAndArrowsTakeThePointerThroughTheWindow) {
+  auto* page = openFiveCards();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  settle();
+  ASSERT_NE(page->model(), nullptr);
+  for (const auto& item : page->model()->items()) content(*item->cardId);
+  settle(600);
+  using Btn = ZelkChatCeilingListViewBtnState;
+  window_events::Pointer pointer(*page);
+  QWidget* fold = page->foldButton();
+  QWidget* strip = page->strip();
+  QScrollBar* bar = static_cast<QScrollArea*>(strip)->horizontalScrollBar();
+  const QPointF blank(10, 100);  // the page beside the fold button
+  auto folds = [&] { return sent("chat_ceiling_panel_fold").size(); };
+
+  // Hover turns the arrow blue; the pointer leaving turns it back.
+  pointer.move(*fold);
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_up_blue.png");
+  pointer.move(*page, blank);
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_up_gray.png");
+  // A press on it let go elsewhere, and a press elsewhere let go on it, are no taps.
+  pointer.press(*fold);
+  pointer.move(*page, blank);
+  pointer.release(*page, blank);
+  pointer.press(*page, blank);
+  pointer.move(*fold);
+  pointer.release(*fold);
+  pointer.wheel(*fold, window_events::middleOf(*fold), QPoint(0, -120));
+  fold->setFocus();
+  window_events::keyClick(*page, Qt::Key_Return);
+  window_events::keyClick(*page, Qt::Key_Space);
+  settle();
+  EXPECT_FALSE(page->model()->folded());
+  EXPECT_EQ(folds(), 0u);
+  // A tap folds and ends the hover.
+  pointer.move(*fold);
+  pointer.click(*fold);
+  settle();
+  ASSERT_TRUE(page->model()->folded());
+  EXPECT_EQ(sent("chat_ceiling_panel_fold").back(), (Json{{"gid", "g1"}, {"fold", "1"}}));
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_down_gray.png");
+  EXPECT_TRUE(strip->isHidden());
+  pointer.move(*page, {10, 60});
+  pointer.move(*fold);
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_down_blue.png");
+  EXPECT_FALSE(page->arrowShown(Btn::right));
+  pointer.click(*fold);
+  settle();
+  ASSERT_FALSE(page->model()->folded());
+  EXPECT_EQ(folds(), 2u);
+
+  // The arrows: only over the strip; a press let go elsewhere or a press
+  // from elsewhere let go on one does not step.
+  pointer.move(*page, blank);
+  settle();
+  EXPECT_FALSE(page->arrowShown(Btn::right));
+  pointer.move(*strip, {300, 40});
+  settle();
+  ASSERT_TRUE(page->arrowShown(Btn::right));
+  QWidget* right = page->findChild<QWidget*>(QStringLiteral("CeilingRightArrow"));
+  pointer.move(*right);
+  settle();
+  ASSERT_TRUE(page->arrowShown(Btn::right));
+  EXPECT_EQ(page->arrowImage(Btn::right), "images/ceiling_panel_arraw_right_hover.png");
+  pointer.press(*right);
+  pointer.move(*page, blank);
+  pointer.release(*page, blank);
+  settle(300);
+  EXPECT_EQ(bar->value(), 0);
+  pointer.move(*strip, {300, 40});
+  pointer.press(*strip, {300, 40});
+  pointer.move(*right);
+  pointer.release(*right);
+  settle(300);
+  EXPECT_EQ(bar->value(), 0);
+  pointer.move(*right);
+  pointer.click(*right);
+  settle(300);
+  EXPECT_EQ(bar->value(), 288);
+  // Leaving the arrow ends only its own hover: the arrows stay until the
+  // pointer has been over the strip and left it.
+  pointer.move(*page, blank);
+  settle();
+  EXPECT_EQ(page->arrowImage(Btn::right), "images/ceiling_panel_arraw_right.png");
+  EXPECT_TRUE(page->arrowShown(Btn::left));
+  EXPECT_TRUE(page->arrowShown(Btn::right));
+  pointer.move(*strip, {300, 40});
+  pointer.move(*page, blank);
+  settle();
+  EXPECT_FALSE(page->arrowShown(Btn::left));
+  EXPECT_FALSE(page->arrowShown(Btn::right));
+  pointer.leave();
+  delete page;
+}
+
 TEST(ChatCeilingScrollTest, CardStepsAndSnapping) {
   EXPECT_EQ(ZelkChatCeilingPanel::curIndex(300), 2);
   EXPECT_EQ(ZelkChatCeilingPanel::curIndex(0), 0);

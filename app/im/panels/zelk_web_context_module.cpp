@@ -80,7 +80,8 @@ std::unique_ptr<ZelkWebContextModule> ZelkWebContextModule::fromRouteData(const 
   }
   if (!context.empty() && kind == "card") {
     std::string title = textOf(content, "title");
-    if (!content.contains("title")) title = textOf(content, "processTitle");
+    // A null title is as good as none.
+    if (!content.contains("title") || content["title"].is_null()) title = textOf(content, "processTitle");
     IdentifyWordsByUrlEntity link{textOf(content, "pcUrl"), nonEmpty(title), std::nullopt};
     const Json params = content.contains("context") && content["context"].is_object() ? content["context"]
                                                                                      : Json::object();

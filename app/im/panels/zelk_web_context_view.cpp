@@ -124,17 +124,6 @@ QWidget* linkIcon(const IdentifyWordsByUrlEntity& link, QWidget* parent) {
   return icon;
 }
 
-// A link without a name is looked up first; the show report follows the
-// host's answer.
-QCoro::Task<void> introduce(QPointer<ZelkWebContextModule> module) {
-  const auto& name = module->link().name;
-  if (!name || name->empty()) {
-    co_await module->updateIdentifyWordsByUrlEntity();
-    if (!module) co_return;
-  }
-  module->uploadWebContextReport();
-}
-
 }  // namespace
 
 ZelkWebContextView::ZelkWebContextView(const Json& data, QWidget* parent)
@@ -156,7 +145,12 @@ ZelkWebContextView::ZelkWebContextView(const Json& data, QWidget* parent)
     });
   });
   build();
-  engine::detach(introduce(QPointer<ZelkWebContextModule>(module_.get())));
+
+  // The show report does not wait for the host to name the link: the panel
+  // is shown with its url whatever the host answers, or if it never does.
+  const auto& name = module_->link().name;
+  if (!name || name->empty()) engine::detach(module_->updateIdentifyWordsByUrlEntity());
+  module_->uploadWebContextReport();
 }
 
 ZelkWebContextView::~ZelkWebContextView() = default;

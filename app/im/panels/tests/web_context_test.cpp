@@ -6,6 +6,9 @@
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/im/panels/zelk_web_context_view.h"
 #include "app/l10n/s.h"
+#include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/testing/window_events.h"
+#include "platform/navigator/navigator.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/service/im_web_routes.h"
 #include "platform/service/loopback_http_server.h"
@@ -108,34 +111,47 @@ TEST_F(WebContextTest, ALinkWithoutANameAsksTheHostAndTheLastNamedWordWins) {
                            R"(16001.1.8 show {"url":"https://example.com/page","chattype":"2","source":"browser","appname":"docs"})"});
 }
 
-TEST_F(WebContextTest, TheShowReportFollowsTheLookUp) {
-  host.answerHostEvent("identify_words_by_url", channels::EncodableValue(R"([{"name":"Docs"}])"));
+TEST_F(WebContextTest, TheShowIsReportedAtOnceWhateverTheHostAnswers) {
+  const std::string shown =
+      R"(16001.1.8 show {"url":"https://example.com/page","chattype":"1","source":"browser","appname":"docs"})";
+  // The look-up is asked first, then the show goes out, answered or not.
+  host.ignoreHostEvent("identify_words_by_url");
   host.clearSent();
   auto* view = new ZelkWebContextView(urlData("1"), root.get());
-  EXPECT_EQ(host.sentMessages("identify_words_by_url").size(), 1u);
-  EXPECT_TRUE(reports().empty()) << "not before the host named the link";
-  settle();
   std::vector<std::string> order;
   for (const auto& m : host.sentMessages()) {
     if (m.event == "identify_words_by_url" || m.event == "local_report") order.push_back(*m.event);
   }
   EXPECT_EQ(order, (std::vector<std::string>{"identify_words_by_url", "local_report"}));
-  EXPECT_EQ(view->shownLink(), "Docs");
-
-  // A named link is reported at once.
-  host.clearSent();
+  settle();
+  EXPECT_EQ(reports(), std::vector<std::string>{shown});
+  EXPECT_EQ(view->shownLink(), "https://example.com/page");
   delete view;
+
+  // An answer that is no list still leaves the show reported, once.
+  uncaught.clear();
+  host.answerHostEvent("identify_words_by_url", channels::EncodableValue("not json"));
+  host.clearSent();
+  view = open(urlData("1"));
+  EXPECT_EQ(reports(), std::vector<std::string>{shown});
+  EXPECT_EQ(uncaught.size(), 1u);
+  delete view;
+
+  // A named link is not looked up.
+  host.clearSent();
   view = new ZelkWebContextView(urlData("1", "Roadmap"), root.get());
-  EXPECT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports(), std::vector<std::string>{shown});
   EXPECT_TRUE(host.sentMessages("identify_words_by_url").empty());
   delete view;
 
-  // A page closed before the answer neither rebuilds nor reports.
+  // A page closed before the answer was shown and reported, and is not rebuilt.
+  uncaught.clear();
+  host.answerHostEvent("identify_words_by_url", channels::EncodableValue(R"([{"name":"Docs"}])"));
   host.clearSent();
   view = new ZelkWebContextView(urlData("1"), root.get());
   delete view;
   settle();
-  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(reports(), std::vector<std::string>{shown});
   EXPECT_TRUE(uncaught.empty());
 }
 
@@ -241,6 +257,97 @@ TEST_F(WebContextTest, ACardIsPushedThenClosedOrToastedAndSentAgain) {
   const auto sent = reports();
   ASSERT_EQ(sent.size(), 1u);  // the Send click only
   EXPECT_NE(sent[0].find(R"("button":"1")"), std::string::npos);
+}
+
+TEST_F(WebContextTest, TheRoutedPanelTakesThePointerThroughItsWindow) {
+  ZelkWebContextView::registerPage();
+  auto* navigator = new nav::Navigator(nav::NavigatorKey(), &DesktopSovikRouter::generateRoute, root.get());
+  navigator->resize(root->size());
+  root->show();
+  host.clearSent();
+  const std::string data = QByteArray::fromStdString(urlData("4", "Roadmap").dump()).toBase64().toStdString();
+  ASSERT_TRUE(navigator->pushNamed("QeOpenWebContextView?data=" + data));
+  settle();
+  DesktopSovikRouter::setPageBuilder("ZelkWebContextView", nullptr);
+  auto* view = dynamic_cast<ZelkWebContextView*>(navigator->topRoute()->view());
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(view->shownLink(), "Roadmap");
+
+  window_events::Pointer pointer(*view);
+  QWidget& link = *view->linkText();
+  QWidget& send = *view->sendButton();
+  QWidget& close = *view->closeButton();
+  // The pointer over the link text underlines it and asks for the tip at the
+  // text's place in the window; leaving hides it.
+  host.clearSent();
+  pointer.move(link, {4, 4});
+  EXPECT_TRUE(view->isHovering());
+  pointer.move(*view, {view->width() - 2.0, view->height() - 2.0});
+  EXPECT_FALSE(view->isHovering());
+  settle();
+  ASSERT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+  const QPointF corner = link.mapTo(link.window(), QPointF(0, 0));
+  EXPECT_EQ(Json::parse(*host.sentMessages("show_tooltip")[0].params),
+            (Json{{"tips", "Roadmap"},
+                  {"rect", {{"left", corner.x()}, {"top", corner.y()}, {"width", double(link.width())},
+                            {"height", double(link.height())}}}}));
+  EXPECT_FALSE(host.sentMessages("show_tooltip")[0].msgType.has_value());
+  ASSERT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+  EXPECT_FALSE(host.sentMessages("hide_tooltip")[0].params.has_value());
+
+  // Presses and releases that do not both fall on one control do nothing.
+  host.clearSent();
+  pointer.press(link, {4, 4});
+  pointer.release(*view, {view->width() - 2.0, view->height() - 2.0});
+  pointer.press(*view, {view->width() - 2.0, view->height() - 2.0});
+  pointer.release(link, {4, 4});
+  pointer.press(send);
+  pointer.release(link, {4, 4});
+  pointer.press(link, {4, 4});
+  pointer.release(send);
+  pointer.press(close);
+  pointer.release(send);
+  settle();
+  EXPECT_TRUE(reports().empty());
+  EXPECT_TRUE(host.sentMessages("open_url").empty());
+  EXPECT_TRUE(host.sentMessages("web_context_send_url").empty());
+  EXPECT_TRUE(host.sentMessages("web_context_close_click").empty());
+
+  // A click on the link opens it; Send sends it once; close closes the panel.
+  pointer.click(link, {4, 4});
+  settle();
+  ASSERT_EQ(host.sentMessages("open_url").size(), 1u);
+  EXPECT_EQ(Json::parse(*host.sentMessages("open_url")[0].params).value("url", ""), "https://example.com/page");
+  pointer.click(send);
+  pointer.click(send);
+  pointer.click(close);
+  settle();
+  EXPECT_EQ(host.sentMessages("web_context_send_url").size(), 1u);
+  EXPECT_EQ(host.sentMessages("web_context_close_click").size(), 1u);
+  std::vector<std::string> buttons;
+  for (const std::string& r : reports()) buttons.push_back(r.substr(0, r.find(' ')) + r.substr(r.find("\"button\":"), 12));
+  EXPECT_EQ(buttons, (std::vector<std::string>{R"(16001.1.9"button":"3")", R"(16001.1.9"button":"1")",
+                                               R"(16001.1.9"button":"2")"}));
+}
+
+TEST_F(WebContextTest, ACardShowsItsTitleOrElseItsProcessTitle) {
+  const std::pair<Json, std::string> cases[] = {
+      {Json{{"title", "Trip"}, {"processTitle", "Expense"}}, "Trip"},
+      {Json{{"processTitle", "Expense"}}, "Expense"},
+      {Json{{"title", nullptr}, {"processTitle", "Expense"}}, "Expense"},
+      {Json{{"title", ""}, {"processTitle", "Expense"}}, ""},
+  };
+  for (const auto& [content, name] : cases) {
+    SCOPED_TRACE(content.dump());
+    Json given = content;
+    given["pcUrl"] = "https://app.example.com/card/7";
+    auto module =
+        ZelkWebContextModule::fromRouteData(Json{{"context", {{"type", "card"}, {"content", given}}}});
+    EXPECT_EQ(module->link().name.value_or(""), name);
+    EXPECT_EQ(module->link().url, "https://app.example.com/card/7");
+    EXPECT_FALSE(module->link().icon.has_value());
+  }
 }
 
 TEST_F(WebContextTest, WithoutAUsableContextSendOnlyReports) {

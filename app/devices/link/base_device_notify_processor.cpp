@@ -62,12 +62,9 @@ QCoro::Task<std::optional<int64_t>> BaseDeviceNotifyProcessor::processToSever(
     CDeviceEventEntity event) {
   auto ask = TcpChannel::getCommandSeq();
   const std::optional<int64_t> seq = co_await std::move(ask);
-  if (!seq) {
-    LogUtils::w(kTag,
-                "processToSever::no sequence number for func " + std::to_string(event.funcId));
-    co_return std::nullopt;
-  }
-  event.funcSeq = *seq;
+  // Without a number the event still goes: the command layer asks the host
+  // for one of its own, and the caller is told none.
+  event.funcSeq = seq;
   auto command = BaseWrapperCommand::create<DeviceEventCommand>(std::move(event));
   engine::detach(awaitReply(*this, std::move(command)));
   co_return seq;

@@ -24,8 +24,8 @@ class BaseDeviceNotifyProcessor : public BaseCommandProcessor {
   explicit BaseDeviceNotifyProcessor(EventBus& eventBus) : BaseCommandProcessor(eventBus) {}
 
   void onNotify(const BaseWrapperNotifyResponse& notify) override;
-  // The sequence number once the command is on its way; none (and nothing
-  // sent) when the host gave none.
+  // The sequence number once the command is on its way; none when the host
+  // gave none (the command goes all the same).
   QCoro::Task<std::optional<int64_t>> processToSever(CDeviceEventEntity event);
 
   // A notify that passed the screening.

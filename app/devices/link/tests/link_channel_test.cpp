@@ -280,6 +280,29 @@ TEST_F(LinkChannelTest, TwoAnswersInReverseOrderEachReachTheirOwnRequest) {
             std::string::npos);
 }
 
+// A host that hands out no number for a device event: the event still goes
+// (the command layer asks the host again for its sequence number), and the
+// caller is told -1000.
+TEST_F(LinkChannelTest, AnEventTheHostGaveNoNumberStillGoesAndReportsNone) {
+  linkByCode();
+  int asks = 0;
+  host.answerHostEvent("event_get_command_seq", [&asks](const Front2NAMessage&) {
+    return ++asks == 1 ? Value() : Value(int64_t{4711});
+  });
+  const size_t before = deviceEvents().size();
+  auto seq = start(LinkChannel::getInstance().qetvOperationWithData(
+      19, R"({"conf_manage_request":{"action":"leave"}})"));
+  ASSERT_TRUE(settle([&] { return seq.isCompleted() && deviceEvents().size() > before; }));
+  EXPECT_EQ(seq.get(), LinkChannel::kNoSeq);
+  EXPECT_EQ(asks, 2);
+  ASSERT_EQ(deviceEvents().size(), before + 1);
+  EXPECT_EQ(deviceEvents().back().seq, 4711);
+  EXPECT_TRUE(uncaught.empty());
+  EXPECT_NE(deviceEvents().back().body.find(
+                "data=\"" + base64(R"({"conf_manage_request":{"action":"leave"}})") + "\""),
+            std::string::npos);
+}
+
 TEST_F(LinkChannelTest, WithoutAChannelEachOperationTakesItsNoChannelCourse) {
   auto& facade = LinkChannel::getInstance();
   facade.init(nullptr);

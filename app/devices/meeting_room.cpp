@@ -1,5 +1,9 @@
 #include "app/devices/meeting_room.h"
 
+#include <stdexcept>
+
+#include "app/devices/room_info.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -19,7 +23,15 @@ MeetingRoom MeetingRoom::fromJson(const Json& json) {
   m.serialNumber = room.serialNumber;
   m.title = room.title;
   m.video = room.video;
-  m.deviceinfo = room.deviceinfo;
+  if (!json.is_object()) return m;
+  const auto list = json.find("deviceinfo");
+  if (list == json.end() || list->is_null()) return m;
+  if (!list->is_array()) throw std::invalid_argument("deviceinfo is no list");
+  m.deviceinfo.emplace();
+  for (const auto& item : *list) {
+    if (!item.is_object()) throw std::invalid_argument("a deviceinfo entry is no map");
+    m.deviceinfo->push_back(meeting_room::DeviceInfo::fromJson(item));
+  }
   return m;
 }
 

@@ -120,6 +120,10 @@ class ConferenceMember {
   std::optional<std::string> nickName;
 };
 
+// The device's member form: every field under its name (83 keys, the record's
+// toJson), absent values as null.
+Json qe_tv_conference_member(const ConferenceMember& member);
+
 }  // namespace device_link
 
 template <>

@@ -218,6 +218,7 @@ TEST(ConferenceMemberTest, EightyThreeKeysWithNullsInTheirOrder) {
   std::string written;
   for (const auto& key : keysOf(json)) written += (written.empty() ? "" : " ") + key;
   EXPECT_EQ(written, expected);
+  EXPECT_EQ(device_link::qe_tv_conference_member(m), json);
   EXPECT_EQ(json["imid"].dump(), "10002.0");
   EXPECT_EQ(json["employee_name"], "安");
   EXPECT_EQ(json["nick_name"], "Nick");

@@ -28,6 +28,9 @@ class WSAddStatusButton : public WSPressable {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // Pressed until the pointer comes up, even when the press wandered too
+  // far to be a tap.
+  void tapCancel() override {}
 
  private:
   QPointer<WorkStatusModule> module_;

@@ -61,6 +61,9 @@ class WSSaveButtonWidget : public WSPressable {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // The pressed look lasts from pointer down to pointer up, even when the
+  // press wandered too far to be a tap.
+  void tapCancel() override {}
 
  private:
   void turn();

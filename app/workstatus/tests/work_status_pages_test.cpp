@@ -21,6 +21,7 @@
 #include "app/workstatus/work_status_sync_setting_page.h"
 #include "app/workstatus/ws_controls.h"
 #include "platform/navigator/framework_errors.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -727,6 +728,74 @@ TEST_F(WorkStatusPagesTest, SyncEntriesFlipByTapAndGoOutOnlyOnSave) {
   EXPECT_EQ(navigator()->depth(), 1);
   EXPECT_FALSE(module->syncSettingList[0]->isSync);
   EXPECT_TRUE(module->syncSettingList[1]->isSync);
+}
+
+}  // namespace
+
+namespace {
+
+// Through the window, as the user's pointer goes: the save and add buttons
+// keep their pressed look from the press to the release, wherever the
+// pointer wanders meanwhile; a press taken too far away is no tap.
+TEST_F(WorkStatusPagesTest, TheSaveAndAddButtonsStayPressedFromPressToRelease) {
+  openWithServiceData();
+  window_events::Pointer pointer(*home());
+  const auto adds = ws_look::viewsOf<WSAddStatusButton>(home());
+  ASSERT_EQ(adds.size(), 1u);
+  WSAddStatusButton* add = adds[0];
+  const QPointF addMiddle(add->width() / 2.0, add->height() / 2.0);
+  pointer.move(*add, addMiddle);
+  EXPECT_TRUE(add->isHovered());
+  EXPECT_EQ(add->iconImage().toStdString(), "images/work_status/add_status_icon_hover.svg");
+  pointer.press(*add, addMiddle);
+  EXPECT_TRUE(add->isPressed());
+  pointer.dragTo(*add, addMiddle, addMiddle + QPointF(0, -60));
+  EXPECT_TRUE(add->isPressed()) << "the pointer is still down";
+  EXPECT_EQ(add->iconImage().toStdString(), "images/work_status/add_status_icon_high.svg");
+  pointer.move(*add, addMiddle + QPointF(0, -40));
+  pointer.release(*add, addMiddle + QPointF(0, -40));
+  settle();
+  EXPECT_FALSE(add->isPressed());
+  EXPECT_EQ(navigator()->depth(), 1) << "a press taken away is no tap";
+  // A plain click opens the edit page.
+  pointer.click(*add, addMiddle);
+  settle();
+  EXPECT_TRUE(top<WorkStatusEditPage>());
+  EXPECT_EQ(home()->module()->pageIndex, 1);
+  popToFirstPage();
+  home()->module()->pageIndex = 0;
+  settle();
+
+  const auto settings = ws_look::viewsOf<WSMoreSettingButton>(home());
+  ASSERT_EQ(settings.size(), 1u);
+  pointer.click(*settings[0], QPointF(12, 12));
+  settle();
+  auto* sync = top<WorkStatusSyncSettingPage>();
+  ASSERT_TRUE(sync);
+  window_events::Pointer onSync(*sync);
+  const auto saves = ws_look::viewsOf<WSSaveButtonWidget>(sync);
+  ASSERT_EQ(saves.size(), 1u);
+  WSSaveButtonWidget* save = saves[0];
+  const QPointF saveMiddle(save->width() / 2.0, save->height() / 2.0);
+  sent.clear();
+  onSync.press(*save, saveMiddle);
+  EXPECT_TRUE(save->isPressed());
+  onSync.dragTo(*save, saveMiddle, saveMiddle + QPointF(-60, 0));
+  EXPECT_TRUE(save->isPressed()) << "the pointer is still down";
+  onSync.release(*save, saveMiddle + QPointF(-60, 0));
+  settle();
+  EXPECT_FALSE(save->isPressed());
+  EXPECT_TRUE(sent.empty());
+  // Pressed elsewhere and let go on the button: no tap either.
+  onSync.press(*sync->cardPage()->card(), QPointF(30, 60));
+  onSync.move(*save, saveMiddle);
+  onSync.release(*save, saveMiddle);
+  settle();
+  EXPECT_TRUE(sent.empty());
+  EXPECT_FALSE(save->isPressed());
+  onSync.click(*save, saveMiddle);
+  settle();
+  EXPECT_EQ(sent.size(), 1u);
 }
 
 }  // namespace

@@ -108,14 +108,13 @@ class LinkText : public QWidget {
 
 QWidget* linkIcon(const IdentifyWordsByUrlEntity& link, QWidget* parent) {
   if (link.icon && !link.icon->empty()) {
-    ImageLoader loader = ImageLoader::network(std::nullopt, QString::fromStdString(chooseDimensionForIconUrl(*link.icon)));
-    loader.width = 12;
-    loader.height = 12;
-    loader.fit = BoxFit::scaleDown;
-    loader.errorWidget = [] {
-      return ImageLoader::asset(QStringLiteral("images/web_context/web_context_lum_desktop.svg"), 12, 12).build();
-    };
-    QWidget* icon = loader.build(parent);
+    // The fetched icon, or the desktop globe when it cannot be fetched or read.
+    QWidget* icon = networkImage(
+        QString::fromStdString(chooseDimensionForIconUrl(*link.icon)), 12, 12, BoxFit::scaleDown, [] {
+          return ImageLoader::asset(QStringLiteral("images/web_context/web_context_lum_desktop.svg"), 12, 12)
+              .build();
+        },
+        parent);
     icon->setFixedSize(12, 12);
     return icon;
   }

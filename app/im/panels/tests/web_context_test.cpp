@@ -1,4 +1,6 @@
+#include <QBuffer>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QEnterEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -329,6 +331,55 @@ TEST_F(WebContextTest, TheRoutedPanelTakesThePointerThroughItsWindow) {
   for (const std::string& r : reports()) buttons.push_back(r.substr(0, r.find(' ')) + r.substr(r.find("\"button\":"), 12));
   EXPECT_EQ(buttons, (std::vector<std::string>{R"(16001.1.9"button":"3")", R"(16001.1.9"button":"1")",
                                                R"(16001.1.9"button":"2")"}));
+}
+
+TEST_F(WebContextTest, TheLinkIconIsTheFetchedPictureOrTheGlobeWhenItCannotBeFetched) {
+  QImage red(84, 84, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  std::vector<std::string> asked;
+  server.route("/icons/page_42_42.png", [&](std::shared_ptr<service::HttpExchange> ex) {
+    asked.push_back("page");
+    ex->respond(200, png.toStdString(), {{"Content-Type", "image/png"}});
+  });
+  server.route("/icons/gone_42_42.png", [&](std::shared_ptr<service::HttpExchange> ex) {
+    asked.push_back("gone");
+    ex->respond(404, "");
+  });
+  // The drawn box of the pixels left of the link text that match.
+  auto drawn = [](ZelkWebContextView& view, auto match) {
+    const QImage picture = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QWidget* link = view.linkText();
+    const QPoint at = link->mapTo(&view, QPoint(0, 0));
+    QRect box;
+    for (int y = at.y(); y < at.y() + link->height(); ++y)
+      for (int x = 0; x < at.x(); ++x)
+        if (match(QColor(picture.pixel(x, y)))) box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  auto isRed = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+  auto isBlue = [](QColor c) { return c.blue() > 200 && c.red() < 160 && c.green() < 190; };
+  const std::pair<std::string, bool> cases[] = {{"page", true}, {"gone", false}};
+  for (const auto& [name, isServed] : cases) {
+    const bool served = isServed;
+    SCOPED_TRACE(name);
+    Json data = urlData("1", "Roadmap");
+    data["context"]["content"]["icon"] = server.baseUrl() + "/icons/" + name + ".png";
+    auto* view = new ZelkWebContextView(data, root.get());
+    view->resize(ZelkWebContextView::kWidth, 79);
+    view->show();
+    root->show();
+    ASSERT_TRUE(until([&] { return !drawn(*view, served ? isRed : isBlue).isEmpty(); }));
+    const QRect box = drawn(*view, served ? isRed : isBlue);
+    EXPECT_LE(box.width(), 12);
+    EXPECT_LE(box.height(), 12);
+    EXPECT_GE(box.width(), 10);
+    delete view;
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"page", "gone"}));
 }
 
 TEST_F(WebContextTest, ACardShowsItsTitleOrElseItsProcessTitle) {

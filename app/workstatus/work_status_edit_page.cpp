@@ -404,13 +404,26 @@ void WorkStatusEditPage::showEvent(QShowEvent* event) {
 }
 
 bool WorkStatusEditPage::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::MouseButtonPress) return QWidget::eventFilter(watched, event);
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease)
+    return QWidget::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || !isAncestorOf(widget)) return QWidget::eventFilter(watched, event);
-  if (!qobject_cast<QLineEdit*>(widget)) {
-    if (auto* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-      focused->clearFocus();
+  const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+  if (type == QEvent::MouseButtonPress) {
+    // The field loses the focus as soon as the pointer goes down elsewhere.
+    if (!qobject_cast<QLineEdit*>(widget)) {
+      if (auto* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    }
+    // The picker closes on a tap of the page itself, not on a press that
+    // drags away or that a control takes.
+    if (pickerOpen_ && !handlesTaps(widget)) pickerTap_.press(global);
+  } else if (type == QEvent::MouseMove) {
+    pickerTap_.move(global);
+  } else if (pickerTap_.release(global) == TapSlop::Release::tap && pickerOpen_) {
+    setPickerOpen(false);
   }
-  if (pickerOpen_ && !handlesTaps(widget)) setPickerOpen(false);
   return QWidget::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/services/event_bus.h"
+#include "app/shell/controls/tap_slop.h"
 #include "app/workstatus/work_status_dynamic_config.h"
 #include "app/workstatus/work_status_info_item.h"
 
@@ -70,6 +71,8 @@ class WorkStatusEditPage : public QWidget {
   QWidget* panel_ = nullptr;
   WorkStatusEmotionWidget* picker_ = nullptr;
   bool pickerOpen_ = false;
+  // A press of the page's own ground while the picker is open.
+  TapSlop pickerTap_;
   std::shared_ptr<DialogRoute<bool>> dialog_;
   double height_ = 0;
   double width_ = 394;

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "app/workstatus/status_emotion_manager.h"
+#include "app/workstatus/tests/work_status_world_fixture.h"
+#include "app/workstatus/work_status_edit_module.h"
+#include "app/workstatus/work_status_edit_page.h"
+#include "app/workstatus/work_status_icon_edit.h"
+#include "app/workstatus/work_status_list.h"
+#include "app/workstatus/work_status_panel_router.h"
+#include "platform/engine/testing/window_events.h"
+#include "platform/navigator/navigator.h"
+
+namespace {
+
+// The edit page in the work-status window the app builds, taken by the
+// user's pointer through that window.
+class WorkStatusEditPageTest : public ws_testing::WorkStatusWorldTest {
+ protected:
+  WorkStatusEditPageTest() {
+    host.answerHostEvent(
+        "get_view_frame_on_screen",
+        channels::EncodableValue(
+            std::string(R"({"left":100.0,"top":50.0,"width":330.0,"height":400.0})")));
+    window.root->resize(600, 900);
+    // The service's data with an emoji catalogue of two sections.
+    auto data = world.workStatus().statusData();
+    auto emoji = [](const char* id) {
+      return ws_testing::Json{{"id", id}, {"fileName", std::string(id) + ".png"}, {"sort", "1"},
+                              {"name", id}};
+    };
+    data["statusIcons"] = {
+        {"recommend", {{"baseLocalPath", "r/"}, {"list", {emoji("ws01"), emoji("ws02")}}}},
+        {"default_emotion", {{"baseLocalPath", "d/"}, {"list", {emoji("ws03")}}}}};
+    router = new WorkStatusPanelRouter("/WorkStatusPage", {{"data", base64(data.dump())}},
+                                       window.root.get());
+    router->resize(600, 900);
+    showAndActivate(window.root.get());
+    settle();
+  }
+  ~WorkStatusEditPageTest() override {
+    delete router;
+    settle();
+    StatusEmotionManager::getInstance().setData(ws_testing::Json::object());
+  }
+  void settle() {
+    for (int i = 0; i < 6; ++i) {
+      QCoreApplication::processEvents();
+      clock.runUntilIdle();
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  // The edit page of the list's row whose status is custom or not.
+  WorkStatusEditPage* editRow(bool custom) {
+    auto* home = router->navigator()->routeAt(0)->view();
+    for (auto* list : ws_look::viewsOf<WorkStatusList>(home)) {
+      for (auto* row : list->rows()) {
+        if (row->item()->isCustom() != custom) continue;
+        row->onEdit();
+        settle();
+        auto* top = router->navigator()->topRoute();
+        return top ? dynamic_cast<WorkStatusEditPage*>(top->view()) : nullptr;
+      }
+    }
+    return nullptr;
+  }
+
+  WorkStatusPanelRouter* router = nullptr;
+};
+
+TEST_F(WorkStatusEditPageTest, ThePickerClosesOnATapOfThePageAndChoosesByATapOfAnEmoji) {
+  WorkStatusEditPage* edit = editRow(true);
+  ASSERT_TRUE(edit);
+  auto* icon = ws_look::viewsOf<WorkStatusIconEdit>(edit).at(0);
+  auto* remove = edit->findChild<QWidget*>("WorkStatusDeleteButton");
+  ASSERT_TRUE(remove);
+  QWidget* bar = remove->parentWidget();
+  // The free space of the bottom bar, beside the delete button.
+  const QPointF ground = remove->mapTo(bar, QPointF(-4, remove->height() / 2.0));
+  window_events::Pointer pointer(*edit);
+
+  pointer.click(*icon, {30, 30});
+  settle();
+  ASSERT_TRUE(edit->pickerOpen());
+  EXPECT_TRUE(icon->pickerOpen());
+
+  // A press of the page dragged away, and one let go far from where it went
+  // down, are no taps: the picker stays.
+  pointer.press(*bar, ground);
+  settle();
+  EXPECT_TRUE(edit->pickerOpen()) << "a press alone is no tap";
+  pointer.dragTo(*bar, ground, ground - QPointF(60, 0));
+  pointer.release(*bar, ground - QPointF(60, 0));
+  settle();
+  EXPECT_TRUE(edit->pickerOpen()) << "dragged away";
+
+  // A tap there closes it.
+  pointer.click(*bar, ground);
+  settle();
+  EXPECT_FALSE(edit->pickerOpen());
+  EXPECT_FALSE(icon->pickerOpen());
+
+  // Opened again, a tap on an emoji chooses it and closes the panel.
+  pointer.click(*icon, {30, 30});
+  settle();
+  ASSERT_TRUE(edit->pickerOpen());
+  auto cells = edit->picker()->cells();
+  ASSERT_GE(cells.size(), 2u);
+  WSEmojiWidget* cell = cells[1]->selected() ? cells[0] : cells[1];
+  const std::string chosen = cell->emoji().iconId;
+  pointer.click(*cell, {17, 17});
+  settle();
+  EXPECT_FALSE(edit->pickerOpen());
+  EXPECT_EQ(edit->editModule()->statusItem->icon, chosen);
+}
+
+TEST_F(WorkStatusEditPageTest, TheIconOfAStatusThatIsNotCustomOpensNothing) {
+  WorkStatusEditPage* edit = editRow(false);
+  ASSERT_TRUE(edit);
+  auto* icon = ws_look::viewsOf<WorkStatusIconEdit>(edit).at(0);
+  window_events::Pointer pointer(*edit);
+  pointer.click(*icon, {30, 30});
+  settle();
+  EXPECT_FALSE(edit->pickerOpen());
+  EXPECT_EQ(icon->badgeImage().toStdString(), "images/work_status/status_icon_edit_disable.png");
+  EXPECT_FALSE(edit->findChild<QWidget*>("WorkStatusDeleteButton"));
+}
+
+}  // namespace

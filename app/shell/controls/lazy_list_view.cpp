@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QResizeEvent>
-#include <QEasingCurve>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -10,8 +9,6 @@
 #include <set>
 
 namespace {
-
-constexpr int64_t kSpringMs = 400;
 
 class HighlightView : public QWidget {
  public:
@@ -28,7 +25,9 @@ class HighlightView : public QWidget {
 }  // namespace
 
 LazyListView::LazyListView(QWidget* parent)
-    : QAbstractScrollArea(parent), highlightView_(new HighlightView(viewport())) {
+    : QAbstractScrollArea(parent),
+      highlightView_(new HighlightView(viewport())),
+      bounce_(*this, [this] { layoutRows(); }) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -40,10 +39,7 @@ LazyListView::LazyListView(QWidget* parent)
           [this] { notify(ScrollNotificationKind::end); });
 }
 
-LazyListView::~LazyListView() {
-  onScrollNotification = nullptr;
-  stopSpring();
-}
+LazyListView::~LazyListView() { onScrollNotification = nullptr; }
 
 void LazyListView::setRows(int count, RowBuilder builder) {
   for (auto& [position, row] : live_) {
@@ -184,84 +180,7 @@ void LazyListView::scrollContentsBy(int, int) {
 }
 
 void LazyListView::wheelEvent(QWheelEvent* event) {
-  const Qt::ScrollPhase phase = event->phase();
-  // Only a gesture that says when it ends can be let go of past an end.
-  if (!bouncing || phase == Qt::NoScrollPhase) {
-    QAbstractScrollArea::wheelEvent(event);
-    return;
-  }
-  event->accept();
-  switch (phase) {
-    case Qt::ScrollBegin:
-      stopSpring();
-      return;
-    case Qt::ScrollEnd:
-      if (overscroll_ != 0) springBack();
-      return;
-    case Qt::ScrollUpdate:
-      stopSpring();
-      break;
-    case Qt::ScrollMomentum:
-      // The coasting after the fingers lift: once the rows spring back it
-      // moves them no more.
-      if (spring_) return;
-      break;
-    default:
-      return;
-  }
-  const QPoint pixels = event->pixelDelta();
-  const double delta = -(pixels.isNull() ? event->angleDelta().y() / 120.0 * 3 *
-                                               verticalScrollBar()->singleStep()
-                                         : pixels.y());
-  pull(delta);
-  if (phase == Qt::ScrollMomentum && overscroll_ != 0) springBack();
-}
-
-void LazyListView::pull(double delta) {
-  // Back toward the rows an overscroll gives way without resistance.
-  if ((overscroll_ > 0 && delta < 0) || (overscroll_ < 0 && delta > 0)) {
-    const double back = overscroll_ > 0 ? std::max(delta, -overscroll_) : std::min(delta, -overscroll_);
-    setOverscroll(overscroll_ + back);
-    delta -= back;
-  }
-  if (delta == 0) return;
-  if (overscroll_ == 0) {
-    QScrollBar* bar = verticalScrollBar();
-    const double target = bar->value() + delta;
-    const int inRange = static_cast<int>(
-        std::lround(std::clamp(target, double(bar->minimum()), double(bar->maximum()))));
-    bar->setValue(inRange);
-    delta = target - inRange;
-    if (std::abs(delta) < 0.5) return;
-  }
-  // Past the end each pixel pulls less, the further out the rows are.
-  const double fraction =
-      std::min(1.0, std::abs(overscroll_) / std::max(1, viewport()->height()));
-  setOverscroll(overscroll_ + delta * 0.52 * (1 - fraction) * (1 - fraction));
-}
-
-void LazyListView::setOverscroll(double value) {
-  if (value == overscroll_) return;
-  overscroll_ = value;
-  layoutRows();
-}
-
-void LazyListView::springBack() {
-  stopSpring();
-  const double from = overscroll_;
-  const int64_t begin = engine::now();
-  QPointer<LazyListView> self(this);
-  spring_ = engine::Scheduler::current().repeating(16, [self, from, begin] {
-    if (!self) return;
-    const double t = std::min(1.0, static_cast<double>(engine::now() - begin) / kSpringMs);
-    self->setOverscroll(from * (1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t)));
-    if (t >= 1.0) self->stopSpring();
-  });
-}
-
-void LazyListView::stopSpring() {
-  if (spring_) engine::Scheduler::current().cancel(spring_);
-  spring_ = 0;
+  if (!bouncing || !bounce_.wheel(event)) QAbstractScrollArea::wheelEvent(event);
 }
 
 void LazyListView::notify(ScrollNotificationKind kind) {
@@ -296,7 +215,7 @@ void LazyListView::placeRows(int offset) {
     std::fill(heights_.begin(), heights_.end(), -1);
   }
   // Rows pulled past an end stand that much further up or down.
-  const int shift = static_cast<int>(std::lround(overscroll_));
+  const int shift = bounce_.shift();
   const double low = offset + shift - cacheExtent;
   const double high = offset + shift + viewport()->height() + cacheExtent;
   std::set<int> kept;

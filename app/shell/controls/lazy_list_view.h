@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/engine/scheduler.h"
+#include "app/shell/controls/bounce_scroll.h"
 
 enum class ScrollNotificationKind { update, end };
 
@@ -65,7 +65,7 @@ class LazyListView : public QAbstractScrollArea {
   bool bouncing = false;
   // How far the rows are pulled past an end: below 0 past the top, above 0
   // past the bottom; 0 while they rest.
-  double overscroll() const { return overscroll_; }
+  double overscroll() const { return bounce_.overscroll(); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -80,10 +80,6 @@ class LazyListView : public QAbstractScrollArea {
   void updateRange();
   void placeHighlight();
   void notify(ScrollNotificationKind kind);
-  void pull(double delta);
-  void setOverscroll(double value);
-  void springBack();
-  void stopSpring();
 
   int count_ = 0;
   RowBuilder builder_;
@@ -94,6 +90,5 @@ class LazyListView : public QAbstractScrollArea {
   int measuredWidth_ = -1;
   bool laying_ = false;
   bool movedWhileLaying_ = false;
-  double overscroll_ = 0;
-  engine::TimerId spring_ = 0;
+  ScrollBounce bounce_;
 };

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "platform/engine/testing/window_events.h"
@@ -613,6 +614,62 @@ TEST_F(TimerWindowsTest, TheSetUpPageAndItsSelectorBarrierTakeTapsNotPresses) {
   EXPECT_FALSE(setupPanel->selector());
   EXPECT_FALSE(setupPanel->selectorOpen);
   EXPECT_EQ(closes(), 1u) << "the barrier's tap does not reach the page";
+}
+
+// The durations' list bounces at its ends under a trackpad and springs back
+// when the gesture ends; a mouse wheel stops at the end.
+TEST_F(TimerWindowsTest, TheSelectorsListBouncesPastItsEndsUnderATrackpad) {
+  QWidget window;
+  window.resize(400, 400);
+  auto* panel = new ZelkMeetingSetupTimerWidget([](int, bool) {}, [] {}, &window);
+  window.show();
+  settle();
+  window_events::Pointer pointer(window);
+  QWidget* entry = panel->findChild<QWidget*>("TimerDurationEntry");
+  ASSERT_NE(entry, nullptr);
+  pointer.click(*entry, QPointF(20, 14));
+  settle();
+  ASSERT_TRUE(panel->selector());
+  auto* list = panel->selector()->findChild<QScrollArea*>();
+  ASSERT_NE(list, nullptr);
+  QWidget& viewport = *list->viewport();
+  ASSERT_EQ(viewport.height(), ZelkMeetingTimerSelectorWidget::kHeight);
+  // The rows: the input's, 4, thirteen items and 4.
+  const int extent = 44 + 4 + 13 * 28 + 4 - ZelkMeetingTimerSelectorWidget::kHeight;
+  auto top = [&] { return list->widget()->mapTo(&viewport, QPoint()).y(); };
+  const QPointF at(100, 120);
+  auto spring = [&](int64_t ms) {
+    clock.advance(ms);
+    QApplication::processEvents();
+  };
+
+  pointer.wheel(viewport, at, QPoint(0, 120));
+  EXPECT_EQ(top(), 0) << "a wheel notch at the top";
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollBegin);
+  pointer.scroll(viewport, at, QPoint(0, 40), Qt::ScrollUpdate);
+  const int first = top();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 40);
+  pointer.scroll(viewport, at, QPoint(0, 40), Qt::ScrollUpdate);
+  EXPECT_GT(top(), first);
+  EXPECT_LT(top() - first, first) << "each pull gives less";
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollEnd);
+  spring(50);
+  EXPECT_GT(top(), 0);
+  spring(500);
+  EXPECT_EQ(top(), 0);
+
+  // Past the bottom: the end first, then the pull, then back to the end.
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollBegin);
+  for (int i = 0; i < 12; ++i) pointer.scroll(viewport, at, QPoint(0, -60), Qt::ScrollUpdate);
+  EXPECT_LT(top(), -extent);
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollEnd);
+  spring(500);
+  EXPECT_EQ(top(), -extent);
+  pointer.wheel(viewport, at, QPoint(0, -120));
+  EXPECT_EQ(top(), -extent) << "a wheel notch at the bottom";
+  panel->closeSelector();
+  settle();
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QValidator>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -16,6 +15,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/shell/controls/bounce_scroll.h"
 #include "app/shell/controls/gradient_text_button.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -192,7 +192,8 @@ ZelkMeetingTimerSelectorWidget::ZelkMeetingTimerSelectorWidget(int currentMinute
   setObjectName(QStringLiteral("ZelkMeetingTimerSelectorWidget"));
   setFixedSize(kWidth, kHeight);
   setAttribute(Qt::WA_TranslucentBackground);
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = new BouncingScrollArea(this);
+  scroll->setObjectName(QStringLiteral("TimerSelectorList"));
   scroll->setGeometry(rect());
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

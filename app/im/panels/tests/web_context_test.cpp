@@ -8,6 +8,7 @@
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/im/panels/zelk_web_context_view.h"
 #include "app/l10n/s.h"
+#include "app/shell/controls/hover_image_button.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "platform/engine/testing/window_events.h"
 #include "platform/navigator/navigator.h"
@@ -313,6 +314,25 @@ TEST_F(WebContextTest, TheRoutedPanelTakesThePointerThroughItsWindow) {
   settle();
   EXPECT_TRUE(reports().empty());
   EXPECT_TRUE(host.sentMessages("open_url").empty());
+  EXPECT_TRUE(host.sentMessages("web_context_send_url").empty());
+  EXPECT_TRUE(host.sentMessages("web_context_close_click").empty());
+  // The buttons show their hover pictures under the pointer.
+  auto picture = [](QWidget& button) {
+    return static_cast<_HoverImageButtonState&>(button)._getImageUrl().section('/', -1).toStdString();
+  };
+  EXPECT_EQ(picture(close), "web_context_close_n.svg");
+  pointer.move(close);
+  EXPECT_EQ(picture(close), "web_context_close_h.svg");
+  EXPECT_EQ(picture(send), "web_context_send_n.svg");
+  // Nor do keys, with the pointer resting on Send.
+  pointer.move(send);
+  EXPECT_EQ(picture(send), "web_context_send_h.svg");
+  EXPECT_EQ(picture(close), "web_context_close_n.svg");
+  window_events::keyClick(*view, Qt::Key_Return);
+  window_events::keyClick(*view, Qt::Key_Space);
+  window_events::keyClick(*view, Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(reports().empty());
   EXPECT_TRUE(host.sentMessages("web_context_send_url").empty());
   EXPECT_TRUE(host.sentMessages("web_context_close_click").empty());
 

@@ -105,6 +105,8 @@ WSSaveButtonWidget::WSSaveButtonWidget(std::function<void()> tapAction, bool sav
                                        QWidget* parent)
     : WSPressable(parent), saving_(false), clock_(&ControlClock::current()) {
   setObjectName(QStringLiteral("WSSaveButtonWidget"));
+  // The turning runs from the button's start, busy or not.
+  start_ = clock_->now();
   onTap = std::move(tapAction);
   setFixedHeight(28);
   setCursor(Qt::PointingHandCursor);
@@ -119,7 +121,6 @@ void WSSaveButtonWidget::setSaving(bool saving) {
   if (saving == saving_) return;
   saving_ = saving;
   if (saving_) {
-    start_ = clock_->now();
     turn();
   } else if (timer_) {
     clock_->cancelTimer(timer_);

@@ -68,6 +68,7 @@ class WSSaveButtonWidget : public WSPressable {
  private:
   void turn();
   bool saving_;
+  // When the button was made: the turns count from there.
   double start_ = 0;
   // The clock the turning runs on, kept so that its timer is cancelled on
   // the same clock even after another one became current.

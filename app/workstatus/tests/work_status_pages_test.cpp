@@ -799,3 +799,23 @@ TEST_F(WorkStatusPagesTest, TheSaveAndAddButtonsStayPressedFromPressToRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+// The busy picture turns once each 500 ms from the moment the button is
+// made, busy or not, so it shows the turn that the button's time has reached.
+TEST_F(WorkStatusPagesTest, TheSaveButtonsTurningRunsFromTheButtonsStart) {
+  WSSaveButtonWidget button([] {}, false, window.root.get());
+  EXPECT_EQ(button.angle(), 0);
+  controlClock.advance(200);
+  button.setSaving(true);
+  EXPECT_DOUBLE_EQ(button.angle(), 144);
+  controlClock.advance(400);
+  EXPECT_DOUBLE_EQ(button.angle(), 72);
+  button.setSaving(false);
+  controlClock.advance(50);
+  button.setSaving(true);
+  EXPECT_DOUBLE_EQ(button.angle(), 108);
+}
+
+}  // namespace

@@ -28,11 +28,9 @@ QCoro::Task<void> sendPage(int64_t page) {
 
 void CurConfInfoModel::_startEndCallTimeoutTimer() {
   LogUtils::d(kTag, "_startEndCallTimeoutTimer");
-  // A guard still running is replaced: cancelled, so that only the latest
-  // one can end the meeting.
-  _cancelEndCallTimeoutTimer();
+  // A guard still running is replaced, not stopped: it still ends the
+  // meeting on its time, and that end cancels the guard held then.
   _endCallTimeoutTimer = engine::Scheduler::current().singleShot(kEndCallGuardMs, [this] {
-    _endCallTimeoutTimer.reset();
     LogUtils::e(kTag, "hit the _startEndCallTimeoutTimer::and finish control page");
     processConfCancel();
     LinkChannel::getInstance().quitLink(2);

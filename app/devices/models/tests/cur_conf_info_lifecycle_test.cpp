@@ -76,14 +76,21 @@ TEST_F(CurConfInfoLifecycleTest, WithoutTheDevicesConfirmationTheGuardEndsTheMee
   EXPECT_EQ(listener.cancels, 1);
 }
 
-TEST_F(CurConfInfoLifecycleTest, ALaterRequestReplacesTheGuardAndAnEndCancelsIt) {
+TEST_F(CurConfInfoLifecycleTest, ALaterRequestReplacesTheHeldGuardAndAnEndCancelsIt) {
+  // The second request's guard takes the first one's place without
+  // stopping it: the first still ends the meeting on its time, and that end
+  // cancels the guard then held.
   model.leaveConf();
   clock.advance(3000);
   model.leaveConf();
-  clock.advance(2000);  // the first guard would have fired here
+  clock.advance(1999);
   EXPECT_EQ(listener.cancels, 0);
-  clock.advance(3000);
+  clock.advance(1);
   EXPECT_EQ(listener.cancels, 1);
+  EXPECT_EQ(loggedCount("quitLink reason is 2"), 1u);
+  clock.advance(60000);
+  EXPECT_EQ(listener.cancels, 1);
+  EXPECT_EQ(loggedCount("quitLink reason is 2"), 1u);
 
   // The device confirms the end before the guard.
   model.cancelConf();

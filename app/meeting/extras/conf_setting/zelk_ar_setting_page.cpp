@@ -16,6 +16,7 @@
 #include "app/meeting/extras/conf_setting/ar_setting_page_frame.h"
 #include "app/meeting/extras/conf_setting/conf_setting_controls.h"
 #include "app/meeting/extras/conf_setting/setting_slider.h"
+#include "app/shell/controls/bounce_scroll.h"
 #include "app/shell/controls/full_width_track_shape.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/windows/settings/conf_setting_view_model.h"
@@ -212,7 +213,7 @@ ZelkArSettingPage::ZelkArSettingPage(std::shared_ptr<ZelkArSettingViewModel> arS
   backgroundContent_ = new QWidget(this);
   backgroundContent_->setGeometry(kSide, kContentTop, 432, contentHeight);
   mirror_ = optionRow(backgroundContent_, 0, 12, s.conf_setting_video_mirror_switch(), clickMirror);
-  scroll_ = new QScrollArea(backgroundContent_);
+  scroll_ = new BouncingScrollArea(backgroundContent_);
   scroll_->setGeometry(0, 12 + 20 + 8, 430, 132);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QScrollArea>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -1189,6 +1190,57 @@ TEST_F(ArPageControlsTest, TheSliderAndAnOwnPictureFollowThePointerThroughTheWin
   clock.runUntilIdle();
   EXPECT_EQ(ar->selectCount(), 0);
   EXPECT_EQ(mine(), nullptr);
+}
+
+
+// The tile grid bounces at its ends under a trackpad through the window and
+// springs back when the gesture ends; a mouse wheel stops at the end.
+TEST_F(ArPageControlsTest, TheTileGridBouncesPastItsEndsUnderATrackpad) {
+  ZelkArSettingPage page(ar, model);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  clock.runUntilIdle();
+  ASSERT_FALSE(page.tiles().empty());
+  QScrollArea* grid = nullptr;
+  for (QWidget* w = page.tiles().front(); w && !grid; w = w->parentWidget())
+    grid = qobject_cast<QScrollArea*>(w);
+  ASSERT_NE(grid, nullptr);
+  QWidget& viewport = *grid->viewport();
+  ASSERT_EQ(viewport.size(), QSize(430, 132));
+  const int extent = std::max(0, grid->widget()->height() - 132);
+  ASSERT_GT(extent, 0) << "more rows than the area shows";
+  auto top = [&] { return grid->widget()->mapTo(&viewport, QPoint()).y(); };
+  auto spring = [&](int64_t ms) {
+    clock.advance(ms);
+    QApplication::processEvents();
+  };
+  window_events::Pointer pointer(page);
+  const QPointF at(200, 60);
+
+  pointer.wheel(viewport, at, QPoint(0, 120));
+  EXPECT_EQ(top(), 0) << "a wheel notch at the top";
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollBegin);
+  pointer.scroll(viewport, at, QPoint(0, 30), Qt::ScrollUpdate);
+  const int first = top();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 30);
+  pointer.scroll(viewport, at, QPoint(0, 30), Qt::ScrollUpdate);
+  EXPECT_GT(top(), first);
+  EXPECT_LT(top() - first, first) << "each pull gives less";
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollEnd);
+  spring(50);
+  EXPECT_GT(top(), 0);
+  spring(500);
+  EXPECT_EQ(top(), 0);
+
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollBegin);
+  for (int i = 0; i < 10; ++i) pointer.scroll(viewport, at, QPoint(0, -40), Qt::ScrollUpdate);
+  EXPECT_LT(top(), -extent);
+  pointer.scroll(viewport, at, QPoint(), Qt::ScrollEnd);
+  spring(500);
+  EXPECT_EQ(top(), -extent);
+  pointer.wheel(viewport, at, QPoint(0, -120));
+  EXPECT_EQ(top(), -extent) << "a wheel notch at the bottom";
 }
 
 }  // namespace

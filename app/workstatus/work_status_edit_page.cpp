@@ -17,6 +17,8 @@
 #include "app/services/user_manager.h"
 #include "app/shell/controls/custom_dialog.h"
 #include "app/shell/controls/dialog_route.h"
+#include "app/shell/controls/elided_line.h"
+#include "app/shell/controls/pointer_region.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/window_fitting.h"
@@ -207,10 +209,12 @@ void WorkStatusEditPage::build() {
       row->addWidget(new WSPicture("images/work_status/time_tip.svg", 16, 16, durationRow));
       const WorkStatusTipsItem* tip = config_->tipOf(WorkStatusTipsType::autoTimeTip);
       const QString text = tip ? qs(isEnglishContext(this) ? tip->textEn : tip->textCn) : QString();
-      auto* tipText = label(text, wsFont(12), kGreyText, durationRow);
+      // One line, cut where the row's room ends.
+      auto* tipText = new ElidedLine(text, baseTextStyle(12, 400, kGreyText), durationRow);
       tipText->setObjectName(QStringLiteral("WorkStatusTimeTip"));
       tipText->setMinimumWidth(1);
-      tipText->setText(tipText->fontMetrics().elidedText(text, Qt::ElideRight, 250));
+      tipText->setFixedHeight(QFontMetrics(tipText->style.font).height());
+      tipText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       row->addWidget(tipText, 1);
     }
     row->addStretch();

@@ -2,12 +2,16 @@
 
 #include <QApplication>
 
+#include "app/shell/controls/tests/control_test_support.h"
 #include "app/workstatus/status_emotion_manager.h"
+#include "app/workstatus/work_status_dynamic_config.h"
+#include "app/workstatus/work_status_module.h"
 #include "app/workstatus/tests/work_status_world_fixture.h"
 #include "app/workstatus/work_status_edit_module.h"
 #include "app/workstatus/work_status_edit_page.h"
 #include "app/workstatus/work_status_icon_edit.h"
 #include "app/workstatus/work_status_list.h"
+#include "app/workstatus/my_work_status_page.h"
 #include "app/workstatus/work_status_panel_router.h"
 #include "platform/engine/testing/window_events.h"
 #include "platform/navigator/navigator.h"
@@ -65,6 +69,10 @@ class WorkStatusEditPageTest : public ws_testing::WorkStatusWorldTest {
       }
     }
     return nullptr;
+  }
+
+  WorkStatusModule* module() const {
+    return dynamic_cast<MyWorkStatusPage*>(router->navigator()->routeAt(0)->view())->module();
   }
 
   WorkStatusPanelRouter* router = nullptr;
@@ -126,6 +134,41 @@ TEST_F(WorkStatusEditPageTest, TheIconOfAStatusThatIsNotCustomOpensNothing) {
   EXPECT_FALSE(edit->pickerOpen());
   EXPECT_EQ(icon->badgeImage().toStdString(), "images/work_status/status_icon_edit_disable.png");
   EXPECT_FALSE(edit->findChild<QWidget*>("WorkStatusDeleteButton"));
+}
+
+// A status from a system shows the configuration's time tip beside the
+// duration heading, on one line cut with an ellipsis where the row ends.
+TEST_F(WorkStatusEditPageTest, TheTimeTipOfASystemStatusTakesTheRowsRoomOnOneLine) {
+  auto config = module()->workStatusDynamicConfig;
+  ASSERT_TRUE(config);
+  WorkStatusTipsItem tip;
+  tip.type = WorkStatusTipsType::autoTimeTip;
+  tip.textCn = "系统";
+  tip.textEn = std::string(
+      "Synchronised from the calendar of your organisation, the time cannot be changed here");
+  config->tipsList.push_back(tip);
+  for (auto* list : ws_look::viewsOf<WorkStatusList>(router->navigator()->routeAt(0)->view()))
+    for (auto* row : list->rows())
+      if (!row->item()->isCustom()) row->item()->fromApp = "20";
+  WorkStatusEditPage* edit = editRow(false);
+  ASSERT_TRUE(edit);
+  auto* line = edit->findChild<QWidget*>("WorkStatusTimeTip");
+  ASSERT_TRUE(line);
+  const QImage picture = renderWidget(edit);
+  const QString path = saveTestImage(picture, "work_status_edit_time_tip");
+  // The ink of the tip: rightmost non-white column in its band.
+  const QRect band(line->mapTo(edit, QPoint(0, 0)), line->size());
+  int rightmost = -1;
+  for (int x = band.left(); x <= band.right() + 20; ++x)
+    for (int y = band.top(); y <= band.bottom(); ++y)
+      if (colorDistance(picture.pixelColor(x, y), Qt::white) > 60) rightmost = std::max(rightmost, x);
+  // The row stands 24 in from the card's sides.
+  QWidget* row = line->parentWidget();
+  const int rowEnd = row->mapTo(edit, QPoint(row->width(), 0)).x() - 24;
+  ASSERT_EQ(row->width(), WorkStatusEditPage::kCardWidth);
+  EXPECT_GT(rightmost, rowEnd - 10) << path.toStdString();
+  EXPECT_LE(rightmost, rowEnd) << path.toStdString();
+  EXPECT_EQ(line->height(), QFontMetrics(ws_look::wsFont(12)).height());
 }
 
 }  // namespace

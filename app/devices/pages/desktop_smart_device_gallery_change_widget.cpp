@@ -184,9 +184,8 @@ void DesktopSmartDeviceGalleryChangeWidget::paintEvent(QPaintEvent*) {
 }
 
 void DesktopSmartDeviceGalleryChangeWidget::build() {
-  // A device may report no pages; the slider needs at least one.
-  const int64_t count = std::max<int64_t>(1, model_.maxPageState->maxPage);
-  const int64_t current = std::clamp<int64_t>(model_.curPageState->curPage, 1, count);
+  const int64_t count = model_.maxPageState->maxPage;
+  const int64_t current = model_.curPageState->curPage;
   if (area_ && current == shownPage_ && count == shownCount_) return;
   shownPage_ = current;
   shownCount_ = count;
@@ -208,8 +207,8 @@ void DesktopSmartDeviceGalleryChangeWidget::buildSliderArea(int64_t current, int
   title_->setGeometry(0, 14, kWidth, 18);
   const int rowTop = 46;
   const int gap = (kWidth - 2 * kArrow - GalleryPageSwitchSlider::kWidth) / 4;
-  leftEnabled_ = current > 1;
-  rightEnabled_ = current < count;
+  leftEnabled_ = current != 1;
+  rightEnabled_ = current != count;
   auto turn = [this](int64_t step) {
     page_ += step;
     model_.onPageSliderChange(true, static_cast<double>(page_));
@@ -223,14 +222,19 @@ void DesktopSmartDeviceGalleryChangeWidget::buildSliderArea(int64_t current, int
                                [turn] { turn(1); }, area_))
                          : new StillImage(arrowImage("right", "disable"), area_);
   left_->setGeometry(gap, rowTop, kArrow, kArrow);
+  // A device may report no pages or a page past its count: the slider keeps
+  // at least one page (its thumb is the track over the count) and its value
+  // inside them.
+  const double sliderMax = static_cast<double>(std::max<int64_t>(1, count));
+  const double sliderValue = std::clamp(static_cast<double>(current), 1.0, sliderMax);
   // The slider stays while the count does: the page follows a drag without
   // ending it.
-  if (slider_ && slider_->max() == static_cast<double>(count)) {
-    slider_->setValue(static_cast<double>(current));
+  if (slider_ && slider_->max() == sliderMax) {
+    slider_->setValue(sliderValue);
   } else {
     delete slider_;
     slider_ = new GalleryPageSwitchSlider(
-        static_cast<double>(current), static_cast<double>(count),
+        sliderValue, sliderMax,
         [this](double value) { model_.onPageSliderChange(false, value); },
         [this](double value) { model_.onPageSliderChange(true, value); }, this);
     slider_->show();

@@ -13,8 +13,10 @@
 
 #include "app/devices/host/tests/smart_device_window_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
+#include "app/devices/pages/smart_device_manage_meeting_page.h"
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/l10n/localization_scope.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -40,6 +42,26 @@ class GalleryChangeTest : public SmartDeviceWindowTest {
     world.roomDevice().startMeeting(meeting);
     if (!open("/SmartDeviceEntrancePage?linkCode=" + roomCode())) return false;
     return settle([&] { return model().maxPageState->maxPage == pages; });
+  }
+  // The page switch of the window's manage-meeting page, once the device's
+  // meeting shows `index` of `count` pages.
+  DesktopSmartDeviceGalleryChangeWidget* windowPanelAt(int64_t index, int64_t count) {
+    service::RoomMeeting meeting;
+    meeting.pageIndex = index;
+    meeting.pageCount = count;
+    world.roomDevice().startMeeting(meeting);
+    if (!open("/SmartDeviceEntrancePage?linkCode=" + roomCode())) return nullptr;
+    DesktopSmartDeviceGalleryChangeWidget* panel = nullptr;
+    settle([&] {
+      for (int i = navigator().depth() - 1; i >= 0 && !panel; --i)
+        if (auto* p = dynamic_cast<device_link::SmartDeviceManageMeetingPage*>(
+                navigator().routeAt(i)->view()))
+          panel = p->galleryChange();
+      return panel && model().maxPageState->maxPage == count &&
+             model().curPageState->curPage == index;
+    });
+    frame();
+    return panel;
   }
   size_t pageSets() const {
     size_t n = 0;
@@ -199,19 +221,104 @@ TEST_F(GalleryChangeTest, OnlyThePrimaryButtonTurnsThePage) {
   EXPECT_TRUE(settle([&] { return pageSets() == 1; }));
 }
 
-TEST_F(GalleryChangeTest, OnePageOrNoneDisablesBothArrows) {
+// The title and the arrows take the page and the count as the device
+// reports them; only the slider keeps to a range it can draw.
+TEST_F(GalleryChangeTest, TheTitleAndArrowsShowWhatTheDeviceReports) {
   // No device window is open here to load the window's language.
   QObject root;
   new LocalizationScope(&root, Locale{"zh", std::nullopt, std::nullopt});
-  for (int64_t count : {1, 0}) {
-    model().maxPageState = device_link::hold<device_link::MaxPageState>(count);
-    model().curPageState = device_link::hold<device_link::CurPageState>(1);
+  const struct {
+    int64_t page, count;
+    const char* title;
+    bool left, right;
+    double sliderMax, sliderValue;
+  } cases[] = {
+      {1, 1, "宫格切换屏幕 (1/1)", false, false, 1, 1},
+      {1, 3, "宫格切换屏幕 (1/3)", false, true, 3, 1},
+      {3, 3, "宫格切换屏幕 (3/3)", true, false, 3, 3},
+      {1, 0, "宫格切换屏幕 (1/0)", false, true, 1, 1},
+      {3, 2, "宫格切换屏幕 (3/2)", true, true, 2, 2},
+      {-1, -1, "宫格切换屏幕 (-1/-1)", true, false, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    model().maxPageState = device_link::hold<device_link::MaxPageState>(c.count);
+    model().curPageState = device_link::hold<device_link::CurPageState>(c.page);
     DesktopSmartDeviceGalleryChangeWidget panel(model());
-    EXPECT_EQ(panel.title()->text(), "宫格切换屏幕 (1/1)") << count;
-    EXPECT_FALSE(panel.leftEnabled());
-    EXPECT_FALSE(panel.rightEnabled());
-    EXPECT_DOUBLE_EQ(panel.slider()->max(), 1);
+    EXPECT_EQ(panel.title()->text(), QString::fromUtf8(c.title));
+    EXPECT_EQ(panel.leftEnabled(), c.left);
+    EXPECT_EQ(panel.rightEnabled(), c.right);
+    EXPECT_DOUBLE_EQ(panel.slider()->max(), c.sliderMax);
+    EXPECT_DOUBLE_EQ(panel.slider()->value(), c.sliderValue);
   }
+}
+
+// A device that shows a page past its count: the panel says so, and the
+// arrow back turns to the last page there is.
+TEST_F(GalleryChangeTest, APagePastTheCountIsShownAndTheArrowBackTurnsIntoRange) {
+  DesktopSmartDeviceGalleryChangeWidget* panel = windowPanelAt(3, 2);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->title()->text(), "宫格切换屏幕 (3/2)");
+  ASSERT_TRUE(panel->leftEnabled());
+  EXPECT_TRUE(panel->rightEnabled());
+  sent.clear();
+  window_events::Pointer pointer(*panel);
+  pointer.click(*panel->leftArrow());
+  EXPECT_EQ(model().curPageState->curPage, 2);
+  ASSERT_TRUE(settle([&] { return pageSets() == 1; }));
+  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 2);
+}
+
+// The arrows and the slider as the user meets them in the window.
+TEST_F(GalleryChangeTest, ThePointerAndKeysReachTheSwitchThroughTheWindow) {
+  DesktopSmartDeviceGalleryChangeWidget* panel = windowPanelAt(1, 3);
+  ASSERT_NE(panel, nullptr);
+  window_events::Pointer pointer(*panel);
+  sent.clear();
+  // Pressed on the arrow, released off it; pressed off it, released on it.
+  pointer.press(*panel->rightArrow());
+  EXPECT_EQ(static_cast<device_link::ClickStateImageWidget*>(panel->rightArrow())->state(),
+            device_link::ImageState::down);
+  pointer.move(*panel->title(), {5, 5});
+  pointer.release(*panel->title(), {5, 5});
+  pointer.press(*panel->title(), {5, 5});
+  pointer.move(*panel->rightArrow());
+  pointer.release(*panel->rightArrow());
+  settle([] { return false; }, 30);
+  EXPECT_EQ(pageSets(), 0u);
+  EXPECT_EQ(model().curPageState->curPage, 1);
+
+  pointer.click(*panel->rightArrow());
+  frame();
+  EXPECT_EQ(model().curPageState->curPage, 2);
+  EXPECT_EQ(panel->title()->text(), "宫格切换屏幕 (2/3)");
+  ASSERT_TRUE(settle([&] { return pageSets() == 1; }));
+
+  // A drag past the right end and back to the first page sends one page.
+  GalleryPageSwitchSlider* slider = panel->slider();
+  pointer.move(*slider, {58, 6});
+  pointer.press(*slider, {58, 6});
+  pointer.dragTo(*slider, {58, 6}, {200, 6});
+  frame();
+  EXPECT_EQ(model().curPageState->curPage, 3);
+  pointer.dragTo(*slider, {200, 6}, {-60, 6});
+  frame();
+  EXPECT_EQ(model().curPageState->curPage, 1);
+  settle([] { return false; }, 30);
+  EXPECT_EQ(pageSets(), 1u) << "a page was sent during the drag";
+  pointer.release(*slider, {-60, 6});
+  ASSERT_TRUE(settle([&] { return pageSets() == 2; }));
+  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 1);
+
+  // The wheel and, with focus, a key turn one page each.
+  pointer.wheel(*slider, {58, 6}, QPoint(0, 120));
+  EXPECT_EQ(model().curPageState->curPage, 2);
+  ASSERT_TRUE(settle([&] { return pageSets() == 3; }));
+  ASSERT_TRUE(slider->hasFocus());
+  window_events::keyClick(*slider, Qt::Key_Right);
+  EXPECT_EQ(model().curPageState->curPage, 3);
+  ASSERT_TRUE(settle([&] { return pageSets() == 4; }));
+  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 3);
 }
 
 }  // namespace

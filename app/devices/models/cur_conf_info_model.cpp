@@ -173,8 +173,9 @@ void CurConfInfoModel::_updatePageStateFromServer(int64_t index, int64_t count) 
 }
 
 void CurConfInfoModel::changeAutoFocusAndTraceState() {
-  // The intelligent-lab area is offered as soon as either switch is reported.
-  autoFocusTraceState = hold<AutoFocusTraceState>(autoFocusState->state, autoTraceState->state);
+  // Both halves follow smart focus: the intelligent-lab area is offered by
+  // the focus switch alone.
+  autoFocusTraceState = hold<AutoFocusTraceState>(autoFocusState->state, autoFocusState->state);
 }
 
 void CurConfInfoModel::_processHideInfoBarNotify(int64_t enable) {

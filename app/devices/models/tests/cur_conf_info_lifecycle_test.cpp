@@ -443,7 +443,7 @@ TEST_F(CurConfInfoLifecycleTest, TogglesAskForTheOppositeStateAndTheMonitorRecor
   EXPECT_EQ(model.autoFocusState->state, 0);
   EXPECT_EQ(model.autoTraceState->state, 1);
   EXPECT_EQ(model.autoFocusTraceState->autoFocus, 0);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 0);
   ASSERT_TRUE(settle([&] {
     return sentActions(R"({"conf_manage_request":{"action":"auto_trace","enable":1}})") == 1;
   }));

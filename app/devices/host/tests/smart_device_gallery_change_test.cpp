@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <functional>
 
 #include "app/devices/host/tests/smart_device_window_fixture.h"
@@ -273,6 +274,8 @@ TEST_F(GalleryChangeTest, APagePastTheCountIsShownAndTheArrowBackTurnsIntoRange)
 TEST_F(GalleryChangeTest, ThePointerAndKeysReachTheSwitchThroughTheWindow) {
   DesktopSmartDeviceGalleryChangeWidget* panel = windowPanelAt(1, 3);
   ASSERT_NE(panel, nullptr);
+  if (const char* out = std::getenv("VELACORD_PICTURES"))
+    panel->grab().save(QString(out) + "/gallery_page_switch.png");
   window_events::Pointer pointer(*panel);
   sent.clear();
   // Pressed on the arrow, released off it; pressed off it, released on it.

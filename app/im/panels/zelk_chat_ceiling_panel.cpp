@@ -73,15 +73,17 @@ class CardRow : public QWidget {
 }  // namespace
 
 // The fold button: a pill with "panel" and a down arrow while folded, a
-// 44 x 18 box with an up arrow while unfolded; blue while hovered.
+// 44 x 18 box with an up arrow while unfolded; blue while hovered. Each
+// state has a button of its own, so the pointer enters and leaves each.
 class ZelkChatCeilingPanel::FoldButton : public QWidget {
  public:
-  explicit FoldButton(ZelkChatCeilingPanel& page) : QWidget(&page), page_(page) {
+  FoldButton(ZelkChatCeilingPanel& page, bool folded)
+      : QWidget(&page), page_(page), folded_(folded) {
     setObjectName(QStringLiteral("CeilingFoldButton"));
     setCursor(Qt::PointingHandCursor);
   }
   void refresh() {
-    const bool folded = page_.model_ && page_.model_->folded();
+    const bool folded = folded_;
     if (folded) {
       QFont font;
       font.setPixelSize(12);
@@ -99,7 +101,7 @@ class ZelkChatCeilingPanel::FoldButton : public QWidget {
 
   // The arrow: down while folded, up while unfolded; blue while hovered.
   QString image() const {
-    const bool folded = page_.model_ && page_.model_->folded();
+    const bool folded = folded_;
     return QStringLiteral("images/ceiling_panel_arraw_%1_%2.png")
         .arg(folded ? "down" : "up", hovering ? "blue" : "gray");
   }
@@ -108,7 +110,7 @@ class ZelkChatCeilingPanel::FoldButton : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool folded = page_.model_ && page_.model_->folded();
+    const bool folded = folded_;
     const QColor colour = hovering ? kBlue : kGrey;
     painter.setPen(QPen(QColor(0xDE, 0xE0, 0xE3), 1));
     painter.setBrush(Qt::white);
@@ -136,6 +138,7 @@ class ZelkChatCeilingPanel::FoldButton : public QWidget {
 
  private:
   ZelkChatCeilingPanel& page_;
+  const bool folded_;
 };
 
 // An arrow over one end of the strip; it keeps the strip hovered.
@@ -294,7 +297,8 @@ ZelkChatCeilingPanel::ZelkChatCeilingPanel(Json data, QWidget* parent)
   cards_->setObjectName(QStringLiteral("CeilingCards"));
   cards_->setAttribute(Qt::WA_TranslucentBackground);
   stripArea_->setWidget(cards_);
-  foldButton_ = new FoldButton(*this);
+  foldButton_ = new FoldButton(*this, false);
+  foldedButton_ = new FoldButton(*this, true);
   left_ = new Arrow(*this, ZelkChatCeilingListViewBtnState::left);
   right_ = new Arrow(*this, ZelkChatCeilingListViewBtnState::right);
   connect(stripArea_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
@@ -341,7 +345,11 @@ std::vector<QWidget*> ZelkChatCeilingPanel::cardBoxes() const {
   return boxes;
 }
 
-QWidget* ZelkChatCeilingPanel::foldButton() const { return foldButton_; }
+ZelkChatCeilingPanel::FoldButton* ZelkChatCeilingPanel::currentFoldButton() const {
+  return !model_ || model_->folded() ? foldedButton_ : foldButton_;
+}
+
+QWidget* ZelkChatCeilingPanel::foldButton() const { return currentFoldButton(); }
 QWidget* ZelkChatCeilingPanel::strip() const { return stripArea_; }
 
 bool ZelkChatCeilingPanel::arrowShown(ZelkChatCeilingListViewBtnState which) const {
@@ -352,6 +360,7 @@ bool ZelkChatCeilingPanel::arrowShown(ZelkChatCeilingListViewBtnState which) con
 void ZelkChatCeilingPanel::rebuild() {
   rebuildCards();
   foldButton_->refresh();
+  foldedButton_->refresh();
   layoutParts();
 }
 
@@ -411,12 +420,15 @@ void ZelkChatCeilingPanel::rebuildCards() {
 void ZelkChatCeilingPanel::layoutParts() {
   const bool folded = !model_ || model_->folded();
   const bool hasCards = model_ && !model_->cardIdShowMap().empty();
+  // The other state's button goes first, so that the strip and the button
+  // that come are entered where the pointer is.
+  (folded ? foldButton_ : foldedButton_)->setVisible(false);
   stripArea_->setVisible(!folded);
   stripArea_->setGeometry(0, (kUnfoldedContentHeight - kStripHeight) / 2 - 7, width(),
                           kStripHeight);
   if (folded) {
-    foldButton_->move((width() - foldButton_->width()) / 2, 2);
-    foldButton_->setVisible(true);
+    foldedButton_->move((width() - foldedButton_->width()) / 2, 2);
+    foldedButton_->setVisible(true);
   } else {
     foldButton_->move((width() - foldButton_->width()) / 2, kFoldButtonTop + 2);
     foldButton_->setVisible(hasCards);
@@ -494,7 +506,7 @@ void ZelkChatCeilingPanel::scrollToIndex(int index) {
                 });
 }
 
-QString ZelkChatCeilingPanel::foldButtonImage() const { return foldButton_->image(); }
+QString ZelkChatCeilingPanel::foldButtonImage() const { return currentFoldButton()->image(); }
 
 QString ZelkChatCeilingPanel::arrowImage(ZelkChatCeilingListViewBtnState which) const {
   return (which == ZelkChatCeilingListViewBtnState::left ? left_ : right_)->image();

@@ -66,6 +66,7 @@ class ZelkChatCeilingPanel : public QWidget {
   class FoldButton;
   class Arrow;
   class Strip;
+  FoldButton* currentFoldButton() const;
   void rebuild();
   void rebuildCards();
   void layoutParts();
@@ -77,7 +78,9 @@ class ZelkChatCeilingPanel : public QWidget {
   QWidget* block_ = nullptr;
   QScrollArea* stripArea_ = nullptr;
   QWidget* cards_ = nullptr;
+  // The button while unfolded, and the one while folded.
   FoldButton* foldButton_ = nullptr;
+  FoldButton* foldedButton_ = nullptr;
   Arrow* left_ = nullptr;
   Arrow* right_ = nullptr;
   std::vector<std::string> shownUrls_;

@@ -768,7 +768,9 @@ TEST_F(ChatCeilingPanelModelTest, TheFoldButtonAndArrowsTakeThePointerThroughThe
   EXPECT_EQ(sent("chat_ceiling_panel_fold").back(), (Json{{"gid", "g1"}, {"fold", "1"}}));
   EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_down_gray.png");
   EXPECT_TRUE(strip->isHidden());
-  pointer.move(*page, {10, 60});
+  // Folded and unfolded each have a button of their own: the pointer coming
+  // onto the folded one, even straight from where the other was, hovers it.
+  fold = page->foldButton();
   pointer.move(*fold);
   EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_down_blue.png");
   EXPECT_FALSE(page->arrowShown(Btn::right));
@@ -776,6 +778,7 @@ TEST_F(ChatCeilingPanelModelTest, TheFoldButtonAndArrowsTakeThePointerThroughThe
   settle();
   ASSERT_FALSE(page->model()->folded());
   EXPECT_EQ(folds(), 2u);
+  fold = page->foldButton();
 
   // The arrows: only over the strip; a press let go elsewhere or a press
   // from elsewhere let go on one does not step.

@@ -130,6 +130,12 @@ void CurConfInfoModel::subscribe() {
       subs, [this](const QeTvDeviceEventResult& e) { onGetQeTvDeviceEvent(e.entity); });
   listen<ConfCancelEvent>(subs,
                           [](const ConfCancelEvent&) { LinkChannel::getInstance().quitLink(2); });
+  // The rest of the bus's events are heard, logged and left alone.
+  const auto ignore = [](const auto&) {};
+  listen<CastCodeEvent>(subs, ignore);
+  listen<EnableSyncCastGuideEventEvent>(subs, ignore);
+  listen<MicChangeResponseEvent>(subs, ignore);
+  listen<SelfCameraChangeResponseEvent>(subs, ignore);
 }
 
 void CurConfInfoModel::storeSorted(std::vector<ConferenceMember> members) {

@@ -449,6 +449,29 @@ TEST_F(CurConfInfoUpdatesTest, LockRecordingAndSwitchesReachTheirListeners) {
   EXPECT_EQ(model._doubleScreenState->state, 1);
 }
 
+// The model hears every event of the link bus: one it does not act on is
+// still written to the log (a debug line, which the link's own sink drops,
+// so it is read from the plain log), and changes nothing.
+TEST_F(CurConfInfoUpdatesTest, EveryEventOfTheBusIsLoggedEvenOneTheModelIgnores) {
+  const auto mode = model.curModeState;
+  const auto members = model.confMembersState;
+  LogUtils::setPrintCallback(nullptr);
+  testing::internal::CaptureStderr();
+  fire(device_link::CastCodeEvent("ABC123", 9, std::nullopt));
+  fire(device_link::EnableSyncCastGuideEventEvent());
+  fire(device_link::MicChangeResponseEvent());
+  fire(device_link::SelfCameraChangeResponseEvent());
+  const std::string plain = testing::internal::GetCapturedStderr();
+  for (const char* line : {"CurConfInfoModel::CastCodeEvent{castCode: ABC123, agentId: 9, url: null}",
+                           "CurConfInfoModel::EnableSyncCastGuideEventEvent{}",
+                           "CurConfInfoModel::MicChangeResponseEvent{}",
+                           "CurConfInfoModel::SelfCameraChangeResponseEvent{}"}) {
+    EXPECT_NE(plain.find(line), std::string::npos) << line << "\n" << plain;
+  }
+  EXPECT_EQ(model.curModeState, mode);
+  EXPECT_EQ(model.confMembersState, members);
+}
+
 TEST_F(CurConfInfoUpdatesTest, CameraButtonsFollowZoomPositionAndBoundaries) {
   struct Case {
     double zoom, x, y;

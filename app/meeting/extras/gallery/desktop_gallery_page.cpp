@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "app/meeting/content/conf_video_list_widgets.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/shell/controls/bounce_scroll.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/pointer_region.h"
 #include "platform/engine/scheduler.h"
@@ -205,7 +207,14 @@ void DesktopGalleryPage::refresh() {
 }
 
 QWidget* DesktopGalleryPage::buildGridPage(int page, QWidget* parent) {
-  auto* grid = new QWidget(parent);
+  // The grid is a scroll view of its own, down the page, bouncing at its
+  // ends; a sideways swipe and a wheel at an end still reach the page view.
+  auto* view = new BouncingScrollArea(parent);
+  view->setFrameShape(QFrame::NoFrame);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->viewport()->setAutoFillBackground(false);
+  auto* grid = new QWidget;
   const int span = std::max(1, model_->getSpanCount());
   // The page is as wide as the container; inside 1 of padding left and
   // right, the columns share the rest with 2 between them, each cell 16:9.
@@ -217,8 +226,8 @@ QWidget* DesktopGalleryPage::buildGridPage(int page, QWidget* parent) {
   const double w = std::min(h * 16 / 9, cellW);
   const auto& members = model_->pages[static_cast<size_t>(page)];
   const int cells = model_->getGridViewItemCount();
-  grid->setProperty("cells", cells);
-  grid->setObjectName(QStringLiteral("ConfGallery.pageOf%1").arg(cells));
+  view->setProperty("cells", cells);
+  view->setObjectName(QStringLiteral("ConfGallery.pageOf%1").arg(cells));
   for (int i = 0; i < cells && i < static_cast<int>(members.size()); ++i) {
     auto* t = new GalleryMemberItem(w, h, members[static_cast<size_t>(i)],
                                     pinOnDoubleClick(holders_), holders_, grid);
@@ -228,7 +237,13 @@ QWidget* DesktopGalleryPage::buildGridPage(int page, QWidget* parent) {
     const double y = row * (cellH + kGap) + (cellH - h) / 2;
     t->move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
   }
-  return grid;
+  // Sized to its rows.
+  const int rows = (cells + span - 1) / span;
+  grid->setFixedSize(static_cast<int>(std::ceil(model_->calculateContainerWidth())),
+                     static_cast<int>(std::ceil(std::max(0.0, rows * (cellH + kGap) - kGap))));
+  view->setWidget(grid);
+  grid->setAutoFillBackground(false);
+  return view;
 }
 
 void DesktopGalleryPage::buildBody() {
@@ -426,8 +441,9 @@ void DesktopGalleryPage::buildTag() {
 
 std::vector<GalleryMemberItem*> DesktopGalleryPage::visibleTiles() const {
   std::vector<GalleryMemberItem*> out;
-  QWidget* root = single_ ? static_cast<QWidget*>(single_)
-                          : (pages_.empty() ? nullptr : pages_[static_cast<size_t>(shownPage_)]);
+  QWidget* root = single_ ? static_cast<QWidget*>(single_) : nullptr;
+  if (!single_ && !pages_.empty())
+    root = static_cast<QScrollArea*>(pages_[static_cast<size_t>(shownPage_)])->widget();
   if (!root) return out;
   for (QWidget* w : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (auto* t = dynamic_cast<GalleryMemberItem*>(w)) out.push_back(t);

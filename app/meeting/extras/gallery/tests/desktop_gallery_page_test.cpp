@@ -391,4 +391,66 @@ TEST_F(GalleryPageTest, Pictures) {
   S::load(Locale{"en", std::nullopt, std::nullopt});
 }
 
+
+// Through the window a grid page scrolls down with a bouncing end: a
+// trackpad pulls the tiles past an end against growing resistance and they
+// spring back when the gesture ends; a sideways swipe still moves the page
+// view, and a wheel notch leaves the tiles and turns the page.
+TEST_F(GalleryPageTest, AGridPageBouncesPastItsEndsUnderATrackpad) {
+  meeting(20);  // pages of 9, 9 and 2
+  auto p = page();
+  ASSERT_NE(p->pageStrip(), nullptr);
+  QWidget* container = p->pageStrip()->parentWidget();
+  const auto tiles = p->visibleTiles();
+  ASSERT_EQ(tiles.size(), 9u);
+  GalleryMemberItem* tile = tiles.front();
+  const int rest = tile->mapTo(container, QPoint()).y();
+  // How far the rows reach below the page, when they do.
+  const int extent = std::max(0, tile->parentWidget()->height() - container->height());
+  auto down = [&] { return tile->mapTo(container, QPoint()).y() - rest; };
+  auto spring = [&](int64_t ms) {
+    clock.advance(ms);
+    QApplication::processEvents();
+  };
+  window_events::Pointer pointer(*p);
+  const QPointF at(tile->width() / 2.0, tile->height() / 2.0);
+
+  pointer.scroll(*tile, at, QPoint(), Qt::ScrollBegin);
+  pointer.scroll(*tile, at, QPoint(0, 30), Qt::ScrollUpdate);
+  const int first = down();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 30);
+  pointer.scroll(*tile, at, QPoint(0, 30), Qt::ScrollUpdate);
+  EXPECT_GT(down(), first);
+  EXPECT_LT(down() - first, first) << "each pull gives less";
+  pointer.scroll(*tile, at, QPoint(), Qt::ScrollEnd);
+  spring(50);
+  EXPECT_GT(down(), 0);
+  spring(500);
+  EXPECT_EQ(down(), 0);
+  EXPECT_DOUBLE_EQ(p->stripOffset(), 0) << "the page view stays";
+
+  pointer.scroll(*tile, at, QPoint(), Qt::ScrollBegin);
+  for (int i = 0; i < 10; ++i) pointer.scroll(*tile, at, QPoint(0, -40), Qt::ScrollUpdate);
+  EXPECT_LT(down(), -extent);
+  pointer.scroll(*tile, at, QPoint(), Qt::ScrollEnd);
+  spring(500);
+  EXPECT_EQ(down(), -extent);
+
+  // Sideways the page view follows the fingers, the tiles stay level.
+  pointer.scroll(*tile, at, QPoint(), Qt::ScrollBegin);
+  pointer.scroll(*tile, at, QPoint(-30, 0), Qt::ScrollUpdate);
+  EXPECT_GT(p->stripOffset(), 0);
+  EXPECT_EQ(down(), -extent);
+  pointer.scroll(*tile, at, QPoint(), Qt::ScrollEnd);
+  clock.runUntilIdle();
+  ASSERT_TRUE(settle(*p));
+  EXPECT_EQ(model->selectedPage, 0) << "short of a turn: back";
+
+  pointer.wheel(*tile, at, QPoint(0, -120));
+  EXPECT_EQ(down(), -extent) << "a wheel notch at the end";
+  ASSERT_TRUE(settle(*p));
+  EXPECT_EQ(model->selectedPage, 1) << "and the page turns";
+}
+
 }  // namespace

@@ -35,7 +35,8 @@ bool isOneOf(const std::string& action, std::initializer_list<const char*> names
 
 void processAddMember(const DeviceEventEntity& entity, const ConfManageResponseBean& response) {
   const int64_t code = entity.resCode.value_or(0);
-  LogUtils::i(kTag, "processAddMember::code=" + std::to_string(code) +
+  LogUtils::i(kTag, "processAddMember::code=" +
+                        (entity.resCode ? std::to_string(*entity.resCode) : "null") +
                         ",scene=" + response.scene.value_or("null") + ",sceneInfo=" +
                         (response.sceneInfo ? std::to_string(*response.sceneInfo) : "null"));
   const bool success = code == 200 || code == ManageCallOperation::kAddedAnyway;

@@ -103,11 +103,9 @@ QCoro::Task<void> projecting(DeviceEventEntity entity) {
   constexpr char kTag[] = "ProjectingOperation";
   const std::string payload = co_await payloadOf(entity);
   LogUtils::i(kTag, "device_projecting data:" + payload);
-  // A payload that is no JSON ends the operation with no effect; records
-  // that cannot be read reach the engine's report.
-  const auto json = bounded_json::parse<nlohmann::ordered_json>(payload);
-  if (json.is_discarded()) co_return;
-  const BaseJsonBean bean = BaseJsonBean::fromJson(json);
+  // No handler of its own: a payload that is no JSON, or a record that
+  // cannot be read, ends this operation in the engine's report.
+  const BaseJsonBean bean = envelopeOf(payload);
   if (!bean.deviceProjecting) {
     LogUtils::e(kTag, "device_projecting deviceProjecting is null");
     co_return;

@@ -245,17 +245,17 @@ TEST_F(OperationsTest, ACastStateChangeAsksForTheStateOrCarriesTheNewCode) {
   deliver(fromDevice(28, R"({"device_projecting": {"action": "pause"}})"));
   deliver(fromDevice(28, R"({"x": 1})"));
   EXPECT_TRUE(logged("device_projecting deviceProjecting is null"));
-  // A payload that is no JSON ends the operation with no effect.
+  EXPECT_TRUE(uncaught.empty());
+  // The operation has no handler of its own: a payload that is no JSON, or
+  // a notify that is no record, ends it with no effect in the engine's report.
   deliver(fromDevice(28, "{not json"));
+  deliver(fromDevice(28, R"({"device_projecting": "start"})"));
   EXPECT_EQ(functionsSent(7), 2u);
   EXPECT_EQ(funcs.tpCodeState->code, "");
-  EXPECT_TRUE(uncaught.empty());
-  // A notify that is no record is not handled: it reaches the engine's report.
-  deliver(fromDevice(28, R"({"device_projecting": "start"})"));
-  ASSERT_EQ(uncaught.size(), 1u);
-  EXPECT_NE(uncaught[0].find("\"device_projecting\" is not an object"), std::string::npos)
-      << uncaught[0];
-  EXPECT_EQ(functionsSent(7), 2u);
+  ASSERT_EQ(uncaught.size(), 2u);
+  EXPECT_NE(uncaught[0].find("parse error"), std::string::npos) << uncaught[0];
+  EXPECT_NE(uncaught[1].find("\"device_projecting\" is not an object"), std::string::npos)
+      << uncaught[1];
   uncaught.clear();
 }
 
@@ -644,6 +644,11 @@ TEST_F(OperationsTest, ManageAnswersShowFailuresAndReachTheModel) {
   }
   EXPECT_EQ(conf.heard, (std::vector<std::string>{"batch calling", "batch calling", "batch none"}));
   EXPECT_TRUE(logged("processLockConfResponse::resCode!=200"));
+  // An answer without a code logs it as absent and fails.
+  host.clearSent();
+  deliver(manageAnswer(R"("action": "add_member", "scene": "batch_call")", std::nullopt));
+  EXPECT_TRUE(logged("processAddMember::code=null,scene=batch_call,sceneInfo=null"));
+  EXPECT_EQ(toasts(), std::vector<std::string>{"一键呼叫失败"});
 
   // Mute all: only the answer to the last request counts.
   model.muteAllFuncSeq = 41;

@@ -259,6 +259,37 @@ TEST_F(OperationsTest, ACastStateChangeAsksForTheStateOrCarriesTheNewCode) {
   uncaught.clear();
 }
 
+// The device's own notifies, as they come over the host's connection with
+// the link's token, reach the operation of their function.
+TEST_F(OperationsTest, NotifiesFromTheHostsConnectionReachTheirOperations) {
+  auto& funcs = device_link::FuncListModel::instance();
+  auto push = [&](int64_t funcId, const std::string& payload) {
+    service::TcpPacket packet{.notify = true,
+                              .superCommand = "device",
+                              .command = "event_notify",
+                              .version = "4.4",
+                              .body = "<device type=\"3\" func_id=\"" + std::to_string(funcId) +
+                                      "\" func_type=\"2\" func_seq=\"0\" res_code=\"200\" data=\"" +
+                                      base64(payload) + "\"/>",
+                              .code = 200};
+    packet.heads = {{"auth_token", world.roomDevice().token().value_or("")}};
+    host.onTCPResponse(toBaseResponse(packet));
+    settle([] { return false; }, 20);
+  };
+  push(28, R"({"device_projecting": {"action": "tp_code_change", "tp_code": "Q1W2E3"}})");
+  EXPECT_EQ(funcs.tpCodeState->code, "Q1W2E3");
+  push(20, R"({"conf_manage_notify": {"action": "lock_conf"}})");
+  EXPECT_TRUE(model.confLockState->isLock);
+  EXPECT_TRUE(uncaught.empty());
+  // A payload that is no JSON ends either notify in the engine's report.
+  push(28, "tp_code_change");
+  push(20, "lock_conf");
+  EXPECT_EQ(funcs.tpCodeState->code, "Q1W2E3");
+  ASSERT_EQ(uncaught.size(), 2u);
+  EXPECT_NE(uncaught[0].find("parse error"), std::string::npos) << uncaught[0];
+  uncaught.clear();
+}
+
 TEST_F(OperationsTest, FeedbackAnswersOpenAndCloseTheSurvey) {
   deliver(fromDevice(33, R"({"trace_id": "tr-7"})"));
   EXPECT_EQ(model.traceId, "tr-7");

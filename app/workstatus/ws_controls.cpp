@@ -320,6 +320,9 @@ WSCardPage::WSCardPage(QWidget* content, int cardWidth, std::function<void(const
 void WSCardPage::relayout() {
   card_->layout()->activate();
   measure_->setGeometry(QRect(QPoint(0, 0), card_->sizeHint()));
+  // The page follows its card, so a card that grows is not cut at the
+  // size the page had when first shown.
+  resize(measure_->size());
 }
 
 bool WSCardPage::eventFilter(QObject* watched, QEvent* event) {

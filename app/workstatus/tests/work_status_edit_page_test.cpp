@@ -13,6 +13,7 @@
 #include "app/workstatus/work_status_list.h"
 #include "app/workstatus/my_work_status_page.h"
 #include "app/workstatus/work_status_panel_router.h"
+#include "app/workstatus/ws_controls.h"
 #include "platform/engine/testing/window_events.h"
 #include "platform/navigator/navigator.h"
 
@@ -169,6 +170,39 @@ TEST_F(WorkStatusEditPageTest, TheTimeTipOfASystemStatusTakesTheRowsRoomOnOneLin
   EXPECT_GT(rightmost, rowEnd - 10) << path.toStdString();
   EXPECT_LE(rightmost, rowEnd) << path.toStdString();
   EXPECT_EQ(line->height(), QFontMetrics(ws_look::wsFont(12)).height());
+}
+
+// Turning mute on adds two switches: the card grows to its new natural
+// height with its bottom bar, and Cancel there closes the page unsent.
+TEST_F(WorkStatusEditPageTest, TheCardGrowsWithItsSwitchesAndCancelSendsNothing) {
+  WorkStatusEditPage* edit = editRow(true);
+  ASSERT_TRUE(edit);
+  ASSERT_EQ(edit->editModule()->statusItem->muteSwitch, "0");
+  const std::string id = edit->editModule()->statusItem->statusId;
+  window_events::Pointer pointer(*edit);
+  pointer.click(*edit->findChild<QWidget*>("WSNotifyItemWidget_1"), {8, 8});
+  settle();
+  EXPECT_EQ(edit->editModule()->statusItem->muteSwitch, "1");
+  ASSERT_TRUE(edit->findChild<QWidget*>("WSNotifyItemWidget_2"));
+  ASSERT_TRUE(edit->findChild<QWidget*>("WSNotifyItemWidget_3"));
+  pointer.click(*edit->findChild<QWidget*>("WSNotifyItemWidget_2"), {8, 8});
+  settle();
+  EXPECT_EQ(edit->editModule()->statusItem->atmeSwitch, "1");
+
+  // The save button is drawn where it stands, at the foot of the grown card.
+  auto* save = ws_look::viewsOf<WSSaveButtonWidget>(edit).at(0);
+  const QImage picture = renderWidget(window.root.get());
+  const QString path = saveTestImage(picture, "work_status_edit_grown");
+  const QPoint inSave = save->mapTo(window.root.get(), QPoint(6, save->height() / 2));
+  EXPECT_LE(colorDistance(picture.pixelColor(inSave), ws_look::kBlue), 40) << path.toStdString();
+
+  sent.clear();
+  pointer.click(*edit->findChild<QWidget*>("WorkStatusCancelButton"), {10, 10});
+  settle();
+  EXPECT_EQ(router->navigator()->depth(), 1);
+  EXPECT_EQ(module()->pageIndex, 0);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(findStatus(module()->workStatusList, id)->muteSwitch, "0");
 }
 
 }  // namespace

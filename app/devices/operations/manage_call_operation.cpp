@@ -13,6 +13,7 @@
 #include "app/services/log_utils.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace device_link {
 namespace {
@@ -37,7 +38,8 @@ void processAddMember(const DeviceEventEntity& entity, const ConfManageResponseB
   const int64_t code = entity.resCode.value_or(0);
   LogUtils::i(kTag, "processAddMember::code=" +
                         (entity.resCode ? std::to_string(*entity.resCode) : "null") +
-                        ",scene=" + response.scene.value_or("null") + ",sceneInfo=" +
+                        ",scene=" + (response.scene ? redactedExcerpt(*response.scene) : "null") +
+                        ",sceneInfo=" +
                         (response.sceneInfo ? std::to_string(*response.sceneInfo) : "null"));
   const bool success = code == 200 || code == ManageCallOperation::kAddedAnyway;
   if (response.scene != "batch_call") {
@@ -63,7 +65,7 @@ void processAddMember(const DeviceEventEntity& entity, const ConfManageResponseB
 
 QCoro::Task<void> manageAnswer(DeviceEventEntity entity) {
   const std::string payload = co_await payloadOf(entity);
-  LogUtils::i(kTag, "notify data:" + payload);
+  LogUtils::i(kTag, "notify data:" + redactedJson(payload));
   try {
     const auto json = bounded_json::parseOrThrow<nlohmann::ordered_json>(payload);
     const BaseJsonBean bean = BaseJsonBean::fromJson(json);

@@ -680,6 +680,10 @@ TEST_F(OperationsTest, ManageAnswersShowFailuresAndReachTheModel) {
   deliver(manageAnswer(R"("action": "add_member", "scene": "batch_call")", std::nullopt));
   EXPECT_TRUE(logged("processAddMember::code=null,scene=batch_call,sceneInfo=null"));
   EXPECT_EQ(toasts(), std::vector<std::string>{"一键呼叫失败"});
+  // The device's scene text is logged without the secrets it may hold.
+  deliver(manageAnswer(R"("action": "add_member", "scene": "https://h/?access_token=zq81x")", 200));
+  EXPECT_TRUE(logged("processAddMember::code=200,scene=https://h/?access_token=***,sceneInfo=null"));
+  for (const auto& line : logs) EXPECT_EQ(line.find("zq81x"), std::string::npos) << line;
 
   // Mute all: only the answer to the last request counts.
   model.muteAllFuncSeq = 41;

@@ -29,9 +29,6 @@ class QeTvConfChangeListener {
   virtual void onTvStateChange(int64_t stateCode, std::optional<int64_t> funcSeq) {}
   virtual void onSecondCallEnd() {}
   virtual void onTvSelfJoinNotify() {}
-  virtual void onLockStateChange(bool locked) {}
-  virtual void onBatchCalling() {}
-  virtual void onBatchCallNotCanCall() {}
 };
 
 // Spelt so.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <QByteArray>
 
 #include "app/devices/link/device_linkage_logic.h"
@@ -45,8 +48,6 @@ class Conf : public device_link::QeTvConfChangeListener {
     heard.push_back("kick " + std::to_string(reason));
   }
   void onSecondCallEnd() override { heard.push_back("second call end"); }
-  void onBatchCalling() override { heard.push_back("batch calling"); }
-  void onBatchCallNotCanCall() override { heard.push_back("batch none"); }
 };
 
 class Create : public device_link::CreateConfListener {
@@ -71,6 +72,8 @@ class Manage : public device_link::QeTvManageConfChangeListerner {
   void onStartOrStopRecordNotify(bool r) override {
     heard.push_back(r ? "recording" : "not recording");
   }
+  void onBatchCalling() override { heard.push_back("batch calling"); }
+  void onBatchCallNotCanCall() override { heard.push_back("batch none"); }
   void onStartOrStopRecordResponse(bool s, const std::string& m) override {
     heard.push_back("record answer " + std::string(s ? "ok" : m));
   }
@@ -673,7 +676,12 @@ TEST_F(OperationsTest, ManageAnswersShowFailuresAndReachTheModel) {
     deliver(manageAnswer(row.fields, row.code, row.message));
     EXPECT_EQ(toasts(), row.toasts) << row.fields << " " << row.code.value_or(0);
   }
-  EXPECT_EQ(conf.heard, (std::vector<std::string>{"batch calling", "batch calling", "batch none"}));
+  // The batch call's outcome goes to the manage listeners.
+  std::vector<std::string> batch;
+  std::copy_if(manage.heard.begin(), manage.heard.end(), std::back_inserter(batch),
+               [](const std::string& h) { return h.starts_with("batch"); });
+  EXPECT_EQ(batch, (std::vector<std::string>{"batch calling", "batch calling", "batch none"}));
+  manage.heard.clear();
   EXPECT_TRUE(logged("processLockConfResponse::resCode!=200"));
   // An answer without a code logs it as absent and fails.
   host.clearSent();

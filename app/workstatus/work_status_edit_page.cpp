@@ -96,13 +96,25 @@ class DeleteDialogLayer : public QWidget {
     layer.addRoundedRect(QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin), 8, 8);
     painter.fillPath(layer, QColor(0, 0, 0, 138));
   }
-  void mousePressEvent(QMouseEvent*) override {}
+  // Only a press of the barrier itself can become its tap; one that the
+  // question let through is not.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!onBarrier(event)) return;
+    tap_.press(event->globalPosition());
+  }
+  void mouseMoveEvent(QMouseEvent* event) override { tap_.move(event->globalPosition()); }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (!dialog_->geometry().contains(event->position().toPoint()) && onBarrierTap_)
+    if (tap_.release(event->globalPosition()) == TapSlop::Release::tap && onBarrier(event) &&
+        onBarrierTap_)
       onBarrierTap_();
   }
 
  private:
+  bool onBarrier(QMouseEvent* event) const {
+    return !dialog_->geometry().contains(event->position().toPoint());
+  }
+
+  TapSlop tap_;
   QWidget* dialog_;
   QPointer<QWidget> navigator_;
   std::function<void()> onBarrierTap_;

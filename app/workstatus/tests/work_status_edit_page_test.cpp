@@ -205,4 +205,39 @@ TEST_F(WorkStatusEditPageTest, TheCardGrowsWithItsSwitchesAndCancelSendsNothing)
   EXPECT_EQ(findStatus(module()->workStatusList, id)->muteSwitch, "0");
 }
 
+// The delete question closes on a tap of its barrier: not on a press of the
+// question let go over the barrier, nor on a press of the barrier dragged away.
+TEST_F(WorkStatusEditPageTest, TheDeleteQuestionClosesOnATapOfItsBarrierOnly) {
+  WorkStatusEditPage* edit = editRow(true);
+  ASSERT_TRUE(edit);
+  window_events::Pointer pointer(*edit);
+  pointer.click(*edit->findChild<QWidget*>("WorkStatusDeleteButton"), {10, 10});
+  settle();
+  ASSERT_TRUE(edit->deleteDialogOpen());
+  auto* layer = window.root->findChild<QWidget*>("WorkStatusDeleteDialog");
+  ASSERT_TRUE(layer);
+  auto* question = layer->findChild<QWidget*>("CustomDialog");
+  ASSERT_TRUE(question);
+  const QPointF barrier(40, 120);
+  ASSERT_FALSE(question->geometry().contains(barrier.toPoint()));
+
+  pointer.press(*question, {12, 12});
+  pointer.move(*layer, barrier);
+  pointer.release(*layer, barrier);
+  settle();
+  EXPECT_TRUE(edit->deleteDialogOpen()) << "pressed on the question";
+
+  pointer.press(*layer, barrier);
+  pointer.dragTo(*layer, barrier, barrier + QPointF(0, 80));
+  pointer.release(*layer, barrier + QPointF(0, 80));
+  settle();
+  EXPECT_TRUE(edit->deleteDialogOpen()) << "dragged away";
+
+  pointer.click(*layer, barrier);
+  settle();
+  EXPECT_FALSE(edit->deleteDialogOpen());
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(router->navigator()->topRoute()->view(), edit);
+}
+
 }  // namespace

@@ -85,9 +85,6 @@ void CurConfInfoModel::setMeetingFields() {
   rightEnableState = hold<RightEnableState>(false);
   isRightReachBoundary = false;
   _maxCameraRightSize = 0.5;
-  needSyncPreConfCameraMuteState = false;
-  needSyncPreConfMuteState = false;
-  hasQueriedMemberList = false;
   sharingMemberState = hold<SharingMemberState>();
   smartRecordState = hold<SmartRecordState>(0);
   _showRecordingEntryState = hold<ShowRecordingEntryState>(0);
@@ -100,6 +97,9 @@ void CurConfInfoModel::_resetState() {
   LogUtils::w(kTag,
               "reset::needSyncPreConfMuteState=false,needSyncPreConfCameraMuteState=false,"
               "hasQueriedMemberList = false");
+  needSyncPreConfCameraMuteState = false;
+  needSyncPreConfMuteState = false;
+  hasQueriedMemberList = false;
 }
 
 bool CurConfInfoModel::isSelfAdmin() const {

@@ -104,6 +104,29 @@ TEST_F(CurConfInfoModelTest, AResetRestoresTheMeetingAndKeepsTheDevicesSettings)
   EXPECT_EQ(model.autoFocusTraceState->autoTrace, -1);
 }
 
+// The reset's warning about the three sync flags is written before they are
+// cleared, after the rest of the meeting is back to its start values.
+TEST_F(CurConfInfoModelTest, TheResetWarnsOfTheSyncFlagsBeforeClearingThem) {
+  model.needSyncPreConfMuteState = true;
+  model.needSyncPreConfCameraMuteState = true;
+  model.hasQueriedMemberList = true;
+  model.confId = 7;
+  std::vector<bool> seen;
+  int64_t confIdSeen = -1;
+  LogUtils::setPrintCallback([&](LogUtils::Level, const std::string&, const std::string& text) {
+    if (text.rfind("reset::", 0) != 0) return;
+    seen = {model.needSyncPreConfMuteState, model.needSyncPreConfCameraMuteState,
+            model.hasQueriedMemberList};
+    confIdSeen = model.confId;
+  });
+  model._resetState();
+  EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(confIdSeen, 0);
+  EXPECT_FALSE(model.needSyncPreConfMuteState);
+  EXPECT_FALSE(model.needSyncPreConfCameraMuteState);
+  EXPECT_FALSE(model.hasQueriedMemberList);
+}
+
 TEST_F(CurConfInfoModelTest, AHolderAssignedTheSameValueIsStillANewHolder) {
   model._processHideInfoBarNotify(0);
   const auto first = model.hideInfoBarState;

@@ -14,6 +14,7 @@
 #include "app/services/convert_utils.h"
 #include "app/services/log_utils.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace device_link {
 namespace {
@@ -150,7 +151,7 @@ const std::unordered_map<std::string, Effect>& effects() {
 
 QCoro::Task<void> manageNotify(DeviceEventEntity entity) {
   const std::string payload = co_await payloadOf(entity);
-  LogUtils::d(kTag, "notify data:" + payload);
+  LogUtils::d(kTag, "notify data:" + redactedJson(payload));
   const BaseJsonBean bean = envelopeOf(payload);
   if (!bean.confManageNotify) {
     LogUtils::e(kTag, "opration::notify == null");

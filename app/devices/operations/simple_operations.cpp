@@ -16,6 +16,7 @@
 #include "app/services/log_utils.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace device_link {
 namespace {
@@ -102,7 +103,7 @@ QCoro::Task<void> kickOut(DeviceEventEntity entity) {
 QCoro::Task<void> projecting(DeviceEventEntity entity) {
   constexpr char kTag[] = "ProjectingOperation";
   const std::string payload = co_await payloadOf(entity);
-  LogUtils::i(kTag, "device_projecting data:" + payload);
+  LogUtils::i(kTag, "device_projecting data:" + redactedJson(payload));
   // No handler of its own: a payload that is no JSON, or a record that
   // cannot be read, ends this operation in the engine's report.
   const BaseJsonBean bean = envelopeOf(payload);
@@ -129,7 +130,8 @@ QCoro::Task<void> feedbackAnswer(DeviceEventEntity entity) {
   try {
     if (entity.funcId == 33) {
       const std::string payload = co_await payloadOf(entity);
-      LogUtils::i(kTag, "processFeedbackResponse::qetv create feedback operation: " + payload);
+      LogUtils::i(kTag, "processFeedbackResponse::qetv create feedback operation: " +
+                            redactedJson(payload));
       if (payload.empty()) {
         LogUtils::e(kTag, "processFeedbackResponse::data is empty");
         co_return;

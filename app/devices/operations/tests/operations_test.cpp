@@ -283,6 +283,14 @@ TEST_F(OperationsTest, NotifiesFromTheHostsConnectionReachTheirOperations) {
   EXPECT_EQ(funcs.tpCodeState->code, "Q1W2E3");
   push(20, R"({"conf_manage_notify": {"action": "lock_conf"}})");
   EXPECT_TRUE(model.confLockState->isLock);
+  // Their payloads are logged without the secrets they may hold.
+  logs.clear();
+  push(28, R"({"device_projecting": {"action": "pause", "auth_token": "zq82y"}})");
+  push(20, R"({"conf_manage_notify": {"action": "show_cast_guide", "auth_token": "zq82y"}})");
+  deliver(fromDevice(33, R"({"trace_id": "tr-9", "auth_token": "zq82y"})"));
+  EXPECT_TRUE(logged(R"(device_projecting data:{"device_projecting":{"action":"pause")"));
+  EXPECT_TRUE(logged(R"(qetv create feedback operation: {"trace_id":"tr-9")"));
+  for (const auto& line : logs) EXPECT_EQ(line.find("zq82y"), std::string::npos) << line;
   EXPECT_TRUE(uncaught.empty());
   // A payload that is no JSON ends either notify in the engine's report.
   push(28, "tp_code_change");

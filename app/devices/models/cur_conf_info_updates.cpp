@@ -642,9 +642,9 @@ QCoro::Task<void> CurConfInfoModel::_processShareInfo(DeviceEventEntity entity) 
   shareInfo = QueryBookingMeetingResponseData::fromJson(map);
   LogUtils::d(kTag,
               "_processShareInfo pin=" + (shareInfo.pin ? maskedSecret(*shareInfo.pin) : "null"));
-  const std::string pin = shareInfo.pin.value_or("");
-  if (pin != pinState->pin) {
-    pinState = hold<PinState>(pin);
+  // A meeting without a PIN differs from any PIN shown, the empty one too.
+  if (shareInfo.pin != pinState->pin) {
+    pinState = hold<PinState>(shareInfo.pin.value_or(""));
     notifyListeners();
   }
   notifyListeners();

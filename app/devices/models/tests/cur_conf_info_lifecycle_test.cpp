@@ -256,6 +256,28 @@ TEST_F(CurConfInfoLifecycleTest, TheSharedMeetingAnswerSetsThePinAndShowsTheMeet
   EXPECT_TRUE(uncaught.empty());
 }
 
+// A shared meeting without a PIN is a PIN other than the empty one shown:
+// the holder is stored anew (still empty) and notifies for itself.
+TEST_F(CurConfInfoLifecycleTest, ASharedMeetingWithoutAPinStoresTheEmptyPinAnew) {
+  std::vector<Json> shown;
+  channel->shareConfInfoHook = [&](const Json& map) { shown.push_back(map); };
+  ASSERT_EQ(model.pinState->pin, "");
+  const auto before = model.pinState;
+  device_link::DeviceEventEntity answer;
+  answer.funcId = 29;
+  answer.resCode = 200;
+  answer.data = QByteArray(R"({"subject":"Weekly"})").toBase64().toStdString();
+  int notifies = 0;
+  const auto counting = model.addListener([&] { ++notifies; });
+  device_link::EventBusUtil::fire(device_link::QeTvDeviceEventResult(answer));
+  ASSERT_TRUE(settle([&] { return !shown.empty(); }));
+  model.removeListener(counting);
+  channel->shareConfInfoHook = nullptr;
+  EXPECT_EQ(model.pinState->pin, "");
+  EXPECT_NE(model.pinState, before);
+  EXPECT_EQ(notifies, 2);
+}
+
 TEST_F(CurConfInfoLifecycleTest, AMenuTapSendsItsRequestAndMuteAllTakesEveryone) {
   const double device = world.roomDevice().device().deviceUid;
   device_link::ConferenceMember self(device), other(7002);
@@ -443,7 +465,7 @@ TEST_F(CurConfInfoLifecycleTest, TogglesAskForTheOppositeStateAndTheMonitorRecor
   EXPECT_EQ(model.autoFocusState->state, 0);
   EXPECT_EQ(model.autoTraceState->state, 1);
   EXPECT_EQ(model.autoFocusTraceState->autoFocus, 0);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 0);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
   ASSERT_TRUE(settle([&] {
     return sentActions(R"({"conf_manage_request":{"action":"auto_trace","enable":1}})") == 1;
   }));

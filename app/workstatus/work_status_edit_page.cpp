@@ -1,6 +1,7 @@
 #include "app/workstatus/work_status_edit_page.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,13 +123,14 @@ class DeleteDialogLayer : public QWidget {
 
 nav::Navigator* windowNavigator() { return nav::Navigator::of(workStatusNavigatorKey()); }
 
-// A press on these is theirs; anywhere else it closes the picker.
+// A press on these is theirs; anywhere else (the picker's own ground too)
+// its tap closes the picker.
 bool handlesTaps(QWidget* widget) {
   for (QWidget* w = widget; w; w = w->parentWidget()) {
     if (dynamic_cast<WSPressable*>(w) || qobject_cast<QLineEdit*>(w) ||
-        qobject_cast<QAbstractButton*>(w) || dynamic_cast<PointerRegion*>(w))
+        qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+        dynamic_cast<PointerRegion*>(w))
       return true;
-    if (w->objectName() == QLatin1String("WorkStatusPickerPanel")) return true;
   }
   return false;
 }
@@ -332,7 +334,8 @@ void WorkStatusEditPage::setPickerOpen(bool open) {
     panel_->raise();
   } else {
     panel_->hide();
-    delete picker_;
+    // The tap that closes it may be on its way through the picker's views.
+    discard(picker_);
     picker_ = nullptr;
   }
 }
@@ -434,8 +437,12 @@ bool WorkStatusEditPage::eventFilter(QObject* watched, QEvent* event) {
         focused->clearFocus();
     }
     // The picker closes on a tap of the page itself, not on a press that
-    // drags away or that a control takes.
-    if (pickerOpen_ && !handlesTaps(widget)) pickerTap_.press(global);
+    // drags away or that a control takes. A press that a view lets through
+    // reaches its parents too: the view under the pointer decides.
+    QWidget* top = window();
+    if (pickerOpen_ && widget == top->childAt(top->mapFromGlobal(global.toPoint())) &&
+        !handlesTaps(widget))
+      pickerTap_.press(global);
   } else if (type == QEvent::MouseMove) {
     pickerTap_.move(global);
   } else if (pickerTap_.release(global) == TapSlop::Release::tap && pickerOpen_) {

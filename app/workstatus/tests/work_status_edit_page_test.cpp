@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 
 #include "app/shell/controls/tests/control_test_support.h"
 #include "app/workstatus/status_emotion_manager.h"
@@ -110,6 +111,19 @@ TEST_F(WorkStatusEditPageTest, ThePickerClosesOnATapOfThePageAndChoosesByATapOfA
   settle();
   EXPECT_FALSE(edit->pickerOpen());
   EXPECT_FALSE(icon->pickerOpen());
+
+  // The panel's own ground is the page's too: a tap on a section's title
+  // closes the panel.
+  pointer.click(*icon, {30, 30});
+  settle();
+  ASSERT_TRUE(edit->pickerOpen());
+  QLabel* title = nullptr;
+  for (auto* label : edit->picker()->findChildren<QLabel*>())
+    if (label->text() == "Default emoji") title = label;
+  ASSERT_TRUE(title);
+  pointer.click(*title, {4, 4});
+  settle();
+  EXPECT_FALSE(edit->pickerOpen()) << "a tap on the panel's title";
 
   // Opened again, a tap on an emoji chooses it and closes the panel.
   pointer.click(*icon, {30, 30});

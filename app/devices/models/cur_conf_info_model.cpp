@@ -173,9 +173,8 @@ void CurConfInfoModel::_updatePageStateFromServer(int64_t index, int64_t count) 
 }
 
 void CurConfInfoModel::changeAutoFocusAndTraceState() {
-  // Both halves follow smart focus: the intelligent-lab area is offered by
-  // the focus switch alone.
-  autoFocusTraceState = hold<AutoFocusTraceState>(autoFocusState->state, autoFocusState->state);
+  // The intelligent-lab area is offered as soon as either switch is reported.
+  autoFocusTraceState = hold<AutoFocusTraceState>(autoFocusState->state, autoTraceState->state);
 }
 
 void CurConfInfoModel::_processHideInfoBarNotify(int64_t enable) {

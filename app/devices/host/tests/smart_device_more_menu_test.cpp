@@ -77,19 +77,16 @@ TEST_F(MoreMenuTest, TheSectionsFollowTheModelWhileTheMenuIsOpen) {
   EXPECT_NE(menu.entry("分享会议"), nullptr);
 }
 
-// The smart lab is offered by the focus switch alone: a tracking notify by
-// itself leaves it hidden, a focus notify shows it.
-TEST_F(MoreMenuTest, OnlyASmartFocusNotifyOffersTheSmartLab) {
+// The device reports smart tracking alone, as its smart-lab notify: the
+// section shows with the tracking switch on.
+TEST_F(MoreMenuTest, ASmartTrackingNotifyAloneOffersTheSmartLab) {
   ASSERT_NE(inMeeting(), nullptr);
   SmartDeviceMoreMenu menu(model(), nullptr);
   ASSERT_FALSE(menu.smartLabShown());
   device_link::EventBusUtil::fire(device_link::LabEnableChangeEvent("auto_trace", 1));
-  flush();
-  EXPECT_FALSE(menu.smartLabShown());
-  EXPECT_EQ(model().autoFocusTraceState->autoFocus, -1);
-  EXPECT_EQ(model().autoFocusTraceState->autoTrace, -1);
-  device_link::EventBusUtil::fire(device_link::LabEnableChangeEvent("auto_focus", 0));
   EXPECT_TRUE(settle([&] { return menu.smartLabShown(); }));
+  EXPECT_EQ(model().autoFocusTraceState->autoFocus, -1);
+  EXPECT_EQ(model().autoFocusTraceState->autoTrace, 1);
   ASSERT_NE(menu.switchOf("智能追踪"), nullptr);
   EXPECT_TRUE(menu.switchValue("智能追踪"));
   EXPECT_FALSE(menu.switchValue("智能聚焦"));

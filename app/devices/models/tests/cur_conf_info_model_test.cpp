@@ -203,18 +203,17 @@ TEST_F(CurConfInfoModelTest, ANewHostIsMarkedAndLeadsTheList) {
   EXPECT_TRUE(logged("updateAdminFromServer::adminImid is null"));
 }
 
-TEST_F(CurConfInfoModelTest, TheSmartSwitchesPairTakesTheFocusValueTwice) {
-  // Each row: a smart-lab notify, and the pair after it; both halves are
-  // the smart-focus value, whatever tracking says.
+TEST_F(CurConfInfoModelTest, TheSmartSwitchesPairFocusWithTrace) {
+  // Each row: a smart-lab notify, and the pair after it (focus, trace).
   const struct {
     const char* action;
     int64_t enable;
     int64_t focus, trace;
   } notifies[] = {
-      // Tracking alone, before any full information: still (-1, -1).
-      {"auto_trace", 1, -1, -1},
+      // Tracking before any full information: the pair is no longer (-1, -1).
+      {"auto_trace", 1, -1, 1},
       {"auto_focus", 1, 1, 1},
-      {"auto_trace", 0, 1, 1},
+      {"auto_trace", 0, 1, 0},
       {"auto_focus", 0, 0, 0},
   };
   for (const auto& n : notifies) {

@@ -153,7 +153,7 @@ TEST_F(CurConfInfoUpdatesTest, TheFullInformationFillsEveryHolderThroughTheBus) 
   EXPECT_EQ(model.maxPageState->maxPage, 3);
   EXPECT_TRUE(model.hideInfoBarState->isHide);
   EXPECT_EQ(model.autoFocusTraceState->autoFocus, 1);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 0);
   EXPECT_EQ(model._curCameraZoomSize, 150);
   EXPECT_EQ(model._cameraX, 0.25);
   EXPECT_TRUE(model.zoomInState->enable);

@@ -29,6 +29,7 @@ class QeTvConfChangeListener {
   virtual void onTvStateChange(int64_t stateCode, std::optional<int64_t> funcSeq) {}
   virtual void onSecondCallEnd() {}
   virtual void onTvSelfJoinNotify() {}
+  virtual void onLockStateChange(bool locked) {}
 };
 
 // Spelt so.
@@ -36,7 +37,6 @@ class QeTvManageConfChangeListerner {
  public:
   virtual ~QeTvManageConfChangeListerner() = default;
   virtual void onStartOrStopRecordNotify(bool recording) {}
-  virtual void onLockStateChange(bool locked) {}
   virtual void onAskOrRefuseRecordNotify(bool ask, double imid) {}
   virtual void onMuteAllResponse(bool success) {}
   virtual void onUnMuteAllResponse(bool success) {}

@@ -498,8 +498,8 @@ void CurConfInfoModel::_updateLockStateFromServer(bool locked) {
   LogUtils::i(kTag, "updateLockStateFromServer::" + yesNo(locked));
   confLockState = hold<ConfLockState>(locked);
   notifyListeners();
-  Global::manageListeners().forEach(
-      [locked](QeTvManageConfChangeListerner& l) { l.onLockStateChange(locked); });
+  Global::confListeners().forEach(
+      [locked](QeTvConfChangeListener& l) { l.onLockStateChange(locked); });
 }
 
 void CurConfInfoModel::_processMicChangeNotifyFromServer(const ConfManageNotifyBean& notify,

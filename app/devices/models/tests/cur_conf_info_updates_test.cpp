@@ -33,8 +33,6 @@ class ManageListener : public device_link::QeTvManageConfChangeListerner {
  public:
   std::vector<bool> recordNotifies;
   std::vector<std::pair<bool, double>> askNotifies;
-  std::vector<bool> locks;
-  void onLockStateChange(bool locked) override { locks.push_back(locked); }
   void onStartOrStopRecordNotify(bool recording) override { recordNotifies.push_back(recording); }
   void onAskOrRefuseRecordNotify(bool ask, double imid) override {
     askNotifies.emplace_back(ask, imid);
@@ -43,7 +41,9 @@ class ManageListener : public device_link::QeTvManageConfChangeListerner {
 
 class ConfListener : public device_link::QeTvConfChangeListener {
  public:
+  std::vector<bool> locks;
   int creates = 0;
+  void onLockStateChange(bool locked) override { locks.push_back(locked); }
   void onCreateConfNotify() override { ++creates; }
 };
 
@@ -424,8 +424,7 @@ TEST_F(CurConfInfoUpdatesTest, LockRecordingAndSwitchesReachTheirListeners) {
   Global::confListeners().add(&conf);
   fire(device_link::LockChangeEvent(true));
   EXPECT_TRUE(model.confLockState->isLock);
-  // The lock is news for the manage listeners.
-  EXPECT_EQ(manage.locks, std::vector<bool>{true});
+  EXPECT_EQ(conf.locks, std::vector<bool>{true});
   Global::confListeners().remove(&conf);
 
   model.hasClickedAskRecordState = hold<device_link::HasClickedAskRecordState>(true);

@@ -55,7 +55,7 @@ void CurConfInfoModel::setMeetingFields() {
   curModeState = hold<CurModeState>(kLocalNormalMode);
   curPageState = hold<CurPageState>(1);
   maxPageState = hold<MaxPageState>(1);
-  tempNewIndex = -1;
+  serverPageIndex = -1;
   autoFocusState = hold<AutoFocusState>(-1);
   autoTraceState = hold<AutoTraceState>(-1);
   roomNameState = hold<RoomNameState>("会议室");
@@ -152,7 +152,7 @@ void CurConfInfoModel::_updatePageStateFromServer(int64_t index, int64_t count) 
     maxPageState = hold<MaxPageState>(count);
     notifyListeners();
   }
-  tempNewIndex = index;
+  serverPageIndex = index;
   if (index == curPageState->curPage) {
     LogUtils::d(kTag, "updatePageStateFromServer::serverIndex == curPageState.curPage");
     return;
@@ -160,9 +160,9 @@ void CurConfInfoModel::_updatePageStateFromServer(int64_t index, int64_t count) 
   // The device reports every page it passes while the user drags; only the
   // page it stays on is shown.
   engine::Scheduler::current().singleShot(kPageSettleMs, [this, index] {
-    if (tempNewIndex != index) {
+    if (serverPageIndex != index) {
       LogUtils::w(kTag, "checkPageDelayTask::执行延时任务tempOldIndex=" + std::to_string(index) +
-                            ",此时tempNewIndex=" + std::to_string(tempNewIndex) + ",取消执行");
+                            ",此时tempNewIndex=" + std::to_string(serverPageIndex) + ",取消执行");
       return;
     }
     LogUtils::w(kTag, "checkPageDelayTask::执行更新tempOldIndex=" + std::to_string(index) +

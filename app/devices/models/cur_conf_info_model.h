@@ -229,7 +229,7 @@ class CurConfInfoModel : public QueryMemberInfoListener, public BaseViewModel {
   Held<CurModeState> curModeState;
   Held<CurPageState> curPageState;
   Held<MaxPageState> maxPageState;
-  int64_t tempNewIndex = -1;
+  int64_t serverPageIndex = -1;
   Held<AutoFocusState> autoFocusState;
   Held<AutoTraceState> autoTraceState;
   Held<RoomNameState> roomNameState;

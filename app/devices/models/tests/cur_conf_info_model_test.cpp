@@ -93,7 +93,7 @@ TEST_F(CurConfInfoModelTest, AResetRestoresTheMeetingAndKeepsTheDevicesSettings)
   EXPECT_EQ(model.curModeState->mode, "local_nornal_mode");
   EXPECT_EQ(model.curPageState->curPage, 1);
   EXPECT_EQ(model.maxPageState->maxPage, 1);
-  EXPECT_EQ(model.tempNewIndex, -1);
+  EXPECT_EQ(model.serverPageIndex, -1);
   EXPECT_TRUE(model.confMembersState->members.empty());
   EXPECT_FALSE(model.hasQueriedMemberList);
   EXPECT_EQ(model.roomNameState->roomName, "会议室");

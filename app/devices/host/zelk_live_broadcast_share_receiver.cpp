@@ -11,12 +11,13 @@ LiveBroadCastShareEvent ZelkLiveBroadCastShareReceiver::readEvent(const std::str
   const Json map = bounded_json::parseOrThrow<Json>(params);
   if (!map.is_object()) throw std::invalid_argument("live share parameters are no object");
   LiveBroadCastShareEvent event;
-  // A null value reads as a missing one, as the meeting window reads this message.
+  // A null text reads as a missing one, as the meeting window reads this message.
   event.liveId = textOr(map, "liveId", "");
   event.liveUrl = textOr(map, "liveUrl", "");
   event.subject = textOr(map, "subject", "");
   event.isAutoShare = textOr(map, "isAutoShare", "");
-  if (auto users = map.find("sharedUser"); users != map.end() && !users->is_null()) {
+  // A chat list that is present must be a list, null included.
+  if (auto users = map.find("sharedUser"); users != map.end()) {
     if (!users->is_array()) throw std::invalid_argument("\"sharedUser\" is no list");
     for (const Json& user : *users) event.sharedUser.push_back(SharedUser::fromJson(user));
   }

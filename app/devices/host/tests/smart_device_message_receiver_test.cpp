@@ -159,11 +159,11 @@ TEST_F(SmartDeviceMessageReceiverTest, TheLiveShareReadsItsTextsAndChats) {
   }
 }
 
-// A null value is no value: the texts read as "" and no chat is named, as
-// the meeting window reads the same message.
-TEST_F(SmartDeviceMessageReceiverTest, TheLiveShareTakesNullAsAbsent) {
+// A null text is no text: it reads as "", as the meeting window reads the
+// same message.
+TEST_F(SmartDeviceMessageReceiverTest, TheLiveShareTakesANullTextAsAbsent) {
   const auto event = ZelkLiveBroadCastShareReceiver::readEvent(
-      R"({"liveId": "l1", "liveUrl": null, "subject": null, "isAutoShare": null, "sharedUser": null})");
+      R"({"liveId": "l1", "liveUrl": null, "subject": null, "isAutoShare": null})");
   EXPECT_EQ(event.liveId, "l1");
   EXPECT_EQ(event.liveUrl, "");
   EXPECT_EQ(event.subject, "");
@@ -173,6 +173,19 @@ TEST_F(SmartDeviceMessageReceiverTest, TheLiveShareTakesNullAsAbsent) {
       R"({"sharedUser": [{"chatId": 9, "chatType": 2, "chatName": null}]})");
   ASSERT_EQ(named.sharedUser.size(), 1u);
   EXPECT_EQ(named.sharedUser[0].chatName, "");
+}
+
+// A chat list that is present must be a list: null fails the message, and
+// nothing is shared.
+TEST_F(SmartDeviceMessageReceiverTest, ALiveShareWhoseChatListIsNullFailsAndSharesNothing) {
+  service::LiveShowWebRoutes shows(server);
+  NA2FrontMessage message;
+  message.event = "share_live_config_info_to_chat";
+  message.params = R"({"liveId": "l1", "liveUrl": "https://live/l1", "sharedUser": null})";
+  EXPECT_ANY_THROW(AppRuntime::api2FrontImpl().toFrontMessage(message));
+  settle([] { return false; }, 20);
+  EXPECT_TRUE(shows.shares().empty());
+  EXPECT_FALSE(logged("[LiveShare]:front日程信息卡片分享>直播>发起接口请求"));
 }
 
 // The host's share request, through the receiver the window installs, to

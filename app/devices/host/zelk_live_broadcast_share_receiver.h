@@ -13,7 +13,8 @@ class ZelkLiveBroadCastShareReceiver : public HostMessageReceiver {
   static constexpr char kTag[] = "ZelkLiveBroadCastShareReceiver";
 
   // Parameters that are no object, or values of another kind than text
-  // (and integers in "sharedUser"), raise; a null value counts as missing.
+  // (and integers in "sharedUser"), raise; a null text counts as missing, a
+  // null chat list raises.
   void onReceiveMsg(const NA2FrontMessage& message) override;
   QCoro::Task<void> startLiveShare(LiveBroadCastShareEvent event);
 

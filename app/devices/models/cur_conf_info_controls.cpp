@@ -12,6 +12,7 @@
 #include "app/services/convert_utils.h"
 #include "app/services/log_utils.h"
 #include "platform/bounded_json/bounded_json.h"
+#include "platform/engine/haptic_feedback.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
@@ -49,6 +50,7 @@ void CurConfInfoModel::onPtzControlReachBoundary(const std::optional<std::string
   _curCameraZoomSize = zoom.value_or(_minCameraZoomSize);
   _cameraX = x.value_or(0);
   _cameraY = y.value_or(0);
+  engine::playHapticImpact(engine::HapticImpact::heavy);
   if (action == "ptz_up") {
     isUpReachBoundary = true;
     _maxCameraUpSize = y.value_or(0);

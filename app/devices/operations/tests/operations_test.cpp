@@ -18,6 +18,7 @@
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/models/func_list_model.h"
+#include "platform/engine/haptic_feedback.h"
 
 namespace {
 
@@ -756,6 +757,19 @@ TEST_F(OperationsTest, ManageAnswersShowFailuresAndReachTheModel) {
   EXPECT_TRUE(logged("e [from_front:ManageCallOperation] s="));
   EXPECT_FALSE(logged("opration:: response is null"));
   EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, TheCamerasEndOfTravelIsFeltOnce) {
+  std::vector<engine::HapticImpact> felt;
+  engine::hapticPlayer() = [&](engine::HapticImpact impact) { felt.push_back(impact); };
+  auto& model = CurConfInfoModel::instance();
+  model._curCameraZoomSize = 150;
+  deliver(manageAnswer(R"("action": "ptz_up", "scale": 150, "x": 0, "y": 0.2)", 200));
+  EXPECT_TRUE(felt.empty()) << "a camera move that went through was felt";
+  deliver(manageAnswer(R"("action": "ptz_up", "scale": 150, "x": 0, "y": 0.2)", 15015));
+  EXPECT_EQ(felt, std::vector<engine::HapticImpact>{engine::HapticImpact::heavy});
+  EXPECT_TRUE(model.isUpReachBoundary);
+  engine::hapticPlayer() = nullptr;
 }
 
 TEST_F(OperationsTest, StandbyClosesTheLitScreenPagesAndTheDevicesGuide) {

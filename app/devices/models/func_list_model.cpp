@@ -16,11 +16,14 @@
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace device_link {
 namespace {
 
 constexpr char kTag[] = "FuncListModel";
+// Long enough for a whole meeting's information.
+constexpr size_t kEventLogBytes = 16384;
 constexpr char kUnknownCaller[] = "未知联系人";
 
 std::string idList(const std::vector<int64_t>& ids) {
@@ -91,15 +94,15 @@ FuncListModel& FuncListModel::instance() {
 FuncListModel::FuncListModel() {
   reset();
   LogUtils::d(kTag, "FuncListModel::构造函数");
+  // Every event is logged before the two this model acts on are handled.
+  subscriptions_ = EventBusUtil::onEveryEvent([](const Event& e) {
+    LogUtils::d(kTag, "FuncListModel::" + redactedExcerpt(e.toString(), kEventLogBytes));
+  });
   auto& bus = EventBusUtil::eventBus();
-  subscriptions_.push_back(bus.on<QeTvDeviceEventResult>([this](const QeTvDeviceEventResult& e) {
-    LogUtils::d(kTag, "FuncListModel::" + e.toString());
-    onGetQeTvDeviceEvent(e.entity);
-  }));
-  subscriptions_.push_back(bus.on<CastCodeEvent>([this](const CastCodeEvent& e) {
-    LogUtils::d(kTag, "FuncListModel::" + e.toString());
-    updateCastCodeFromServer(e.castCode.value_or(""));
-  }));
+  subscriptions_.push_back(bus.on<QeTvDeviceEventResult>(
+      [this](const QeTvDeviceEventResult& e) { onGetQeTvDeviceEvent(e.entity); }));
+  subscriptions_.push_back(bus.on<CastCodeEvent>(
+      [this](const CastCodeEvent& e) { updateCastCodeFromServer(e.castCode.value_or("")); }));
 }
 
 void FuncListModel::reset() {

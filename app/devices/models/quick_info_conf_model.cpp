@@ -11,11 +11,14 @@
 #include "app/services/log_utils.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace device_link {
 namespace {
 
 constexpr char kTag[] = "QuickInfoConfModel";
+// Long enough for a whole meeting's information.
+constexpr size_t kEventLogBytes = 16384;
 
 std::string withoutBlanks(std::string text) {
   std::erase(text, ' ');
@@ -29,11 +32,12 @@ QuickInfoConfModel::QuickInfoConfModel()
       cameraState(hold<quick_join::CameraState>(true)),
       micState(hold<quick_join::MicState>(true)),
       queryInvitationDetailResState(hold<quick_join::QueryInvitationDetailResState>(kJoinText)) {
-  subscription_ = EventBusUtil::eventBus().on<QeTvDeviceEventResult>(
-      [this](const QeTvDeviceEventResult& e) {
-        LogUtils::d(kTag, "QuickInfoConfModel::" + e.toString());
-        onGetQeTvDeviceEvent(e.entity);
-      });
+  // Every event is logged before a device answer is handled.
+  subscriptions_ = EventBusUtil::onEveryEvent([](const Event& e) {
+    LogUtils::d(kTag, "QuickInfoConfModel::" + redactedExcerpt(e.toString(), kEventLogBytes));
+  });
+  subscriptions_.push_back(EventBusUtil::eventBus().on<QeTvDeviceEventResult>(
+      [this](const QeTvDeviceEventResult& e) { onGetQeTvDeviceEvent(e.entity); }));
 }
 
 std::string QuickInfoConfModel::_insertSpaceToPin(const std::string& pin) {

@@ -64,7 +64,7 @@ class QuickInfoConfModel : public BaseViewModel {
  private:
   QCoro::Task<void> processQueryResponse(DeviceEventEntity entity);
 
-  EventBus::Subscription subscription_;
+  std::vector<EventBus::Subscription> subscriptions_;
 };
 
 }  // namespace device_link

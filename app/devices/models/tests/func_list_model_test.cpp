@@ -15,6 +15,7 @@
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/models/quick_info_conf_model.h"
+#include "app/services/log_utils.h"
 
 namespace {
 
@@ -281,6 +282,32 @@ TEST_F(FuncListModelTest, TheJoinDialogSendsTheNumberWithoutBlanksAndEditsItsDig
   EXPECT_EQ(dialog.pinState->pin, "123 456 78");
   EXPECT_EQ(dialog.queryInvitationDetailResState->text, "加入会议");
   EXPECT_EQ(changes, 1);
+}
+
+// Debug lines, which the link's own sink drops: read from the plain log.
+TEST_F(FuncListModelTest, BothModelsLogEveryEventOfTheLinkBus) {
+  QuickInfoConfModel dialog;
+  LogUtils::setPrintCallback(nullptr);
+  testing::internal::CaptureStderr();
+  device_link::EventBusUtil::fire(device_link::LockChangeEvent(true));
+  device_link::EventBusUtil::fire(device_link::VolumeChangeEvent(std::string("30")));
+  device_link::EventBusUtil::fire(device_link::CreateEvent(device_link::ConfManageNotifyBean{}));
+  deliver(answer(35, 200));
+  const std::string plain = testing::internal::GetCapturedStderr();
+  auto count = [&plain](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = plain.find(part); at != std::string::npos; at = plain.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (const std::string event : {"LockChangeEvent{mute: true}", "VolumeChangeEvent{size: 30}",
+                                  "CreateEvent{", "QeTvDeviceEventResult{"}) {
+    EXPECT_EQ(count("[from_front:FuncListModel]--FuncListModel::" + event), 1u) << event;
+    EXPECT_EQ(count("[from_front:QuickInfoConfModel]--QuickInfoConfModel::" + event), 1u)
+        << event;
+  }
+  // A device answer is logged before it is handled.
+  EXPECT_LT(plain.find("FuncListModel::QeTvDeviceEventResult{"),
+            plain.find("[from_front:FuncListModel]--onGetQeTvDeviceEvent::获取到电视的回包"));
 }
 
 TEST_F(FuncListModelTest, TheInvitationQueryShowsTheDevicesOutcome) {

@@ -55,27 +55,34 @@ bool ScrollBounce::wheel(QWheelEvent* event) {
 }
 
 void ScrollBounce::pull(double delta) {
+  QScrollBar* bar = view_.verticalScrollBar();
+  const Pull to = pulled({double(bar->value()), overscroll_}, delta, bar->minimum(), bar->maximum(),
+                         view_.viewport()->height());
+  bar->setValue(static_cast<int>(std::lround(to.position)));
+  setOverscroll(to.overscroll);
+}
+
+ScrollBounce::Pull ScrollBounce::pulled(Pull from, double delta, double low, double high,
+                                        double extent) {
+  Pull to = from;
   // Back toward the content an overscroll gives way without resistance.
-  if ((overscroll_ > 0 && delta < 0) || (overscroll_ < 0 && delta > 0)) {
+  if ((to.overscroll > 0 && delta < 0) || (to.overscroll < 0 && delta > 0)) {
     const double back =
-        overscroll_ > 0 ? std::max(delta, -overscroll_) : std::min(delta, -overscroll_);
-    setOverscroll(overscroll_ + back);
+        to.overscroll > 0 ? std::max(delta, -to.overscroll) : std::min(delta, -to.overscroll);
+    to.overscroll += back;
     delta -= back;
   }
-  if (delta == 0) return;
-  if (overscroll_ == 0) {
-    QScrollBar* bar = view_.verticalScrollBar();
-    const double target = bar->value() + delta;
-    const int inRange = static_cast<int>(
-        std::lround(std::clamp(target, double(bar->minimum()), double(bar->maximum()))));
-    bar->setValue(inRange);
-    delta = target - inRange;
-    if (std::abs(delta) < 0.5) return;
+  if (delta == 0) return to;
+  if (to.overscroll == 0) {
+    const double target = to.position + delta;
+    to.position = std::clamp(target, low, high);
+    delta = target - to.position;
+    if (std::abs(delta) < 0.5) return to;
   }
   // Past the end each pixel pulls less, the further out the content is.
-  const double fraction =
-      std::min(1.0, std::abs(overscroll_) / std::max(1, view_.viewport()->height()));
-  setOverscroll(overscroll_ + delta * 0.52 * (1 - fraction) * (1 - fraction));
+  const double fraction = std::min(1.0, std::abs(to.overscroll) / std::max(1.0, extent));
+  to.overscroll += delta * 0.52 * (1 - fraction) * (1 - fraction);
+  return to;
 }
 
 void ScrollBounce::setOverscroll(double value) {

@@ -29,6 +29,18 @@ class ScrollBounce {
   // The same in whole pixels, for placing the content.
   int shift() const;
 
+  // Where content stands: `position` within its range and `overscroll`
+  // past an end of it, in pixels.
+  struct Pull {
+    double position = 0;
+    double overscroll = 0;
+  };
+  // One step of a pull by `delta` pixels of content that scrolls within
+  // [low, high] in a view `extent` long: back toward the range an
+  // overscroll gives way at once, within it the content follows, and past
+  // an end each pixel pulls less the further out the content is.
+  static Pull pulled(Pull from, double delta, double low, double high, double extent);
+
  private:
   void pull(double delta);
   void setOverscroll(double value);

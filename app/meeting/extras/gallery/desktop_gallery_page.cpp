@@ -248,6 +248,7 @@ QWidget* DesktopGalleryPage::buildGridPage(int page, QWidget* parent) {
 
 void DesktopGalleryPage::buildBody() {
   shownList_ = model_->memberListState.get();
+  const double shownLast = std::max(0.0, static_cast<double>(pages_.size()) - 1);
   delete strip_;
   delete single_;
   strip_ = nullptr;
@@ -283,7 +284,9 @@ void DesktopGalleryPage::buildBody() {
   if (animating() || drag_ || swipeSettle_) {
     // A turn or a pull under way goes on over the new pages, to its page.
     shownPage_ = std::clamp(shownPage_, 0, last);
-    offset_ = std::clamp(offset_, -kOverscroll, last + kOverscroll);
+    // A pull past an end stays as far past the new end.
+    const double past = offset_ < 0 ? offset_ : std::max(0.0, offset_ - shownLast);
+    offset_ = std::clamp(offset_ - past, 0.0, static_cast<double>(last)) + past;
     if (animating() && animation_->endValue().toDouble() > last) animateToPage(last);
   } else {
     shownPage_ = static_cast<int>(model_->currentSelectPage());
@@ -313,11 +316,16 @@ void DesktopGalleryPage::animateToPage(int page) {
   animation_->start();
 }
 
-void DesktopGalleryPage::pullTo(double offset) {
-  if (!strip_) return;
+void DesktopGalleryPage::pullBy(double delta) {
+  const double w = container_->width();
+  if (!strip_ || w <= 0) return;
   animation_->stop();
+  // In pixels: the pages span [0, last page], the rest is the pull past an end.
   const double last = static_cast<double>(pages_.size() - 1);
-  offset_ = std::clamp(offset, -kOverscroll, last + kOverscroll);
+  const double inRange = std::clamp(offset_, 0.0, last);
+  const ScrollBounce::Pull to =
+      ScrollBounce::pulled({inRange * w, (offset_ - inRange) * w}, delta, 0, last * w, w);
+  offset_ = (to.position + to.overscroll) / w;
   placeStrip();
 }
 
@@ -325,13 +333,15 @@ void DesktopGalleryPage::mousePressEvent(QMouseEvent* event) {
   if (!strip_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   // A press holds the strip where it is, also midway through a turn.
   animation_->stop();
-  drag_ = std::pair{event->position().x(), offset_};
+  drag_ = std::pair{event->position().x(), event->position().x()};
   event->accept();
 }
 
 void DesktopGalleryPage::mouseMoveEvent(QMouseEvent* event) {
   if (!drag_ || !strip_ || container_->width() <= 0) return QWidget::mouseMoveEvent(event);
-  pullTo(drag_->second - (event->position().x() - drag_->first) / container_->width());
+  const double x = event->position().x();
+  pullBy(drag_->second - x);
+  drag_->second = x;
 }
 
 void DesktopGalleryPage::mouseReleaseEvent(QMouseEvent* event) {
@@ -358,7 +368,7 @@ void DesktopGalleryPage::wheelEvent(QWheelEvent* event) {
   }
   // A touchpad: the strip follows the fingers and settles when they rest.
   const int delta = std::abs(pixels.x()) >= std::abs(pixels.y()) ? pixels.x() : pixels.y();
-  pullTo(offset_ - static_cast<double>(delta) / container_->width());
+  pullBy(-delta);
   auto& scheduler = engine::Scheduler::current();
   if (swipeSettle_) scheduler.cancel(swipeSettle_);
   swipeSettle_ = scheduler.singleShot(kSwipeSettleMs, [this, alive = std::weak_ptr<bool>(alive_)] {

@@ -64,8 +64,6 @@ class DesktopGalleryPage : public QWidget {
   static constexpr int64_t kSwipeSettleMs = 150;
   // A drag this far settles on the neighbouring page even short of halfway.
   static constexpr double kDragFlipPx = 60;
-  // How far past the first or last page a drag or swipe may pull, in pages.
-  static constexpr double kOverscroll = 0.2;
 
   DesktopGalleryPage(std::shared_ptr<ZelkGalleryPageViewModel> model, ConfRenderViewHolders holders,
                      QWidget* parent = nullptr);
@@ -99,7 +97,9 @@ class DesktopGalleryPage : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  void pullTo(double offset);
+  // Moves the strip by `delta` pixels of a drag or swipe (positive toward
+  // later pages); past the first or last page against growing resistance.
+  void pullBy(double delta);
   void refresh();
   void buildBody();
   void buildArrows();
@@ -124,7 +124,7 @@ class DesktopGalleryPage : public QWidget {
   QVariantAnimation* animation_ = nullptr;
   int shownPage_ = 0;
   double offset_ = 0;
-  // A drag under way: where it began and the strip's offset then.
+  // A drag under way: where it began and where the pointer was last.
   std::optional<std::pair<double, double>> drag_;
   uint64_t swipeSettle_ = 0;
 };

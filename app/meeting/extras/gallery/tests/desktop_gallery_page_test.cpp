@@ -454,3 +454,87 @@ TEST_F(GalleryPageTest, AGridPageBouncesPastItsEndsUnderATrackpad) {
 }
 
 }  // namespace
+
+// Through the window the page view bounces past its first and last page: a
+// drag or a trackpad swipe beyond an end moves the strip on against growing
+// resistance, and let go it springs back to the end page; inside the range
+// a drag still turns the page.
+TEST_F(GalleryPageTest, ThePageViewBouncesPastItsFirstAndLastPage) {
+  meeting(20);  // pages of 9, 9 and 2
+  auto p = page();
+  ASSERT_NE(p->pageStrip(), nullptr);
+  QWidget* container = p->pageStrip()->parentWidget();
+  const int w = container->width();
+  ASSERT_GT(w, 0);
+  const QPointF mid = QRectF(container->geometry()).center();
+  window_events::Pointer pointer(*p);
+  // How far the strip stands right of where page `page` rests.
+  auto shift = [&](int page) { return p->pageStrip()->x() + page * w; };
+
+  struct End {
+    const char* name;
+    int page;        // the end page
+    double outward;  // the pointer's way past it
+  };
+  for (const End& end : {End{"first", 0, 1}, End{"last", 2, -1}}) {
+    SCOPED_TRACE(end.name);
+    ASSERT_EQ(p->shownPage(), end.page);
+    ASSERT_EQ(shift(end.page), 0);
+    // Each 100 of the pointer moves the strip on by less, and less again.
+    pointer.move(*p, mid);
+    pointer.press(*p, mid);
+    int moved = 0;
+    int gained = 100;
+    for (int step = 1; step <= 4; ++step) {
+      pointer.move(*p, mid + QPointF(end.outward * 100 * step, 0));
+      const int now = static_cast<int>(end.outward * shift(end.page));
+      EXPECT_GT(now - moved, 0) << "step " << step;
+      EXPECT_LT(now - moved, gained) << "step " << step;
+      gained = now - moved;
+      moved = now;
+    }
+    EXPECT_LT(moved, 400);
+    pointer.release(*p, mid + QPointF(end.outward * 400, 0));
+    EXPECT_TRUE(p->animating()) << "springing back";
+    ASSERT_TRUE(settle(*p));
+    EXPECT_EQ(shift(end.page), 0);
+    EXPECT_DOUBLE_EQ(p->stripOffset(), end.page);
+    EXPECT_EQ(model->selectedPage, end.page);
+
+    // A trackpad swipe past the end the same, back when the fingers rest.
+    GalleryMemberItem* tile = p->visibleTiles().front();
+    const QPointF at(tile->width() / 2.0, tile->height() / 2.0);
+    pointer.scroll(*tile, at, QPoint(), Qt::ScrollBegin);
+    moved = 0;
+    gained = 60;
+    for (int step = 1; step <= 3; ++step) {
+      pointer.scroll(*tile, at, QPoint(static_cast<int>(end.outward * 60), 0), Qt::ScrollUpdate);
+      const int now = static_cast<int>(end.outward * shift(end.page));
+      EXPECT_GT(now - moved, 0) << "swipe step " << step;
+      EXPECT_LT(now - moved, gained) << "swipe step " << step;
+      gained = now - moved;
+      moved = now;
+    }
+    pointer.scroll(*tile, at, QPoint(), Qt::ScrollEnd);
+    clock.runUntilIdle();
+    ASSERT_TRUE(settle(*p));
+    EXPECT_EQ(shift(end.page), 0);
+    EXPECT_EQ(model->selectedPage, end.page);
+
+    if (end.page == 0) {
+      // Inside the range a drag turns the page, pixel for pixel, as before.
+      for (int page = 1; page <= 2; ++page) {
+        pointer.move(*p, mid);
+        pointer.press(*p, mid);
+        pointer.move(*p, mid - QPointF(100, 0));
+        EXPECT_EQ(shift(page - 1), -100);
+        pointer.move(*p, mid - QPointF(200, 0));
+        EXPECT_EQ(shift(page - 1), -200);
+        pointer.release(*p, mid - QPointF(200, 0));
+        ASSERT_TRUE(settle(*p));
+        EXPECT_EQ(model->selectedPage, page);
+        EXPECT_DOUBLE_EQ(p->stripOffset(), page);
+      }
+    }
+  }
+}

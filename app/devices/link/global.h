@@ -30,6 +30,8 @@ class QeTvConfChangeListener {
   virtual void onSecondCallEnd() {}
   virtual void onTvSelfJoinNotify() {}
   virtual void onLockStateChange(bool locked) {}
+  virtual void onBatchCalling() {}
+  virtual void onBatchCallNotCanCall() {}
 };
 
 // Spelt so.
@@ -42,8 +44,6 @@ class QeTvManageConfChangeListerner {
   virtual void onUnMuteAllResponse(bool success) {}
   virtual void onStartOrStopRecordResponse(bool success, const std::string& message) {}
   virtual void onAskOrRefuseRecordResponse(bool success, const std::string& message) {}
-  virtual void onBatchCalling() {}
-  virtual void onBatchCallNotCanCall() {}
 };
 
 // Told when the device's own microphone or camera changes.

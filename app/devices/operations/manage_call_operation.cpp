@@ -49,11 +49,10 @@ void processAddMember(const DeviceEventEntity& entity, const ConfManageResponseB
   const auto info = response.sceneInfo;
   if (success && info && (*info > 0 || *info == -2)) {
     LogUtils::w(kTag, "正在呼叫...");
-    Global::manageListeners().forEach([](QeTvManageConfChangeListerner& l) { l.onBatchCalling(); });
+    Global::confListeners().forEach([](QeTvConfChangeListener& l) { l.onBatchCalling(); });
   } else if (success && info == -1) {
     LogUtils::w(kTag, "呼叫全员时仅支持呼叫等待入会或未接听成员");
-    Global::manageListeners().forEach(
-        [](QeTvManageConfChangeListerner& l) { l.onBatchCallNotCanCall(); });
+    Global::confListeners().forEach([](QeTvConfChangeListener& l) { l.onBatchCallNotCanCall(); });
   } else if (code == ManageCallOperation::kTooManyCalled) {
     LogUtils::w(kTag, "呼叫全员时人数过多");
     toast("呼叫人数超出限制，目前最大仅支持" +

@@ -49,6 +49,8 @@ class Conf : public device_link::QeTvConfChangeListener {
     heard.push_back("kick " + std::to_string(reason));
   }
   void onSecondCallEnd() override { heard.push_back("second call end"); }
+  void onBatchCalling() override { heard.push_back("batch calling"); }
+  void onBatchCallNotCanCall() override { heard.push_back("batch none"); }
 };
 
 class Create : public device_link::CreateConfListener {
@@ -73,8 +75,6 @@ class Manage : public device_link::QeTvManageConfChangeListerner {
   void onStartOrStopRecordNotify(bool r) override {
     heard.push_back(r ? "recording" : "not recording");
   }
-  void onBatchCalling() override { heard.push_back("batch calling"); }
-  void onBatchCallNotCanCall() override { heard.push_back("batch none"); }
   void onStartOrStopRecordResponse(bool s, const std::string& m) override {
     heard.push_back("record answer " + std::string(s ? "ok" : m));
   }
@@ -685,12 +685,14 @@ TEST_F(OperationsTest, ManageAnswersShowFailuresAndReachTheModel) {
     deliver(manageAnswer(row.fields, row.code, row.message));
     EXPECT_EQ(toasts(), row.toasts) << row.fields << " " << row.code.value_or(0);
   }
-  // The batch call's outcome goes to the manage listeners.
+  // The batch call's outcome goes to the conference listeners.
   std::vector<std::string> batch;
-  std::copy_if(manage.heard.begin(), manage.heard.end(), std::back_inserter(batch),
+  std::copy_if(conf.heard.begin(), conf.heard.end(), std::back_inserter(batch),
                [](const std::string& h) { return h.starts_with("batch"); });
   EXPECT_EQ(batch, (std::vector<std::string>{"batch calling", "batch calling", "batch none"}));
-  manage.heard.clear();
+  EXPECT_TRUE(std::none_of(manage.heard.begin(), manage.heard.end(),
+                           [](const std::string& h) { return h.starts_with("batch"); }));
+  conf.heard.clear();
   EXPECT_TRUE(logged("processLockConfResponse::resCode!=200"));
   // An answer without a code logs it as absent and fails.
   host.clearSent();

@@ -538,3 +538,35 @@ TEST_F(GalleryPageTest, ThePageViewBouncesPastItsFirstAndLastPage) {
     }
   }
 }
+
+// A member update in the middle of a pull past the last page (the video
+// order changes often) keeps the pull where it stands, and let go the strip
+// springs back to the last page.
+TEST_F(GalleryPageTest, AMemberUpdateDuringAPullPastTheEndKeepsThePull) {
+  meeting(20);  // pages of 9, 9 and 2
+  auto p = page();
+  ASSERT_NE(p->pageStrip(), nullptr);
+  p->animateToPage(2);
+  ASSERT_TRUE(settle(*p));
+  QWidget* container = p->pageStrip()->parentWidget();
+  const int rest = -2 * container->width();
+  // Held on the page above the strip, whose pages the update builds anew.
+  ASSERT_GT(container->y(), 2);
+  const QPointF mid(500, container->y() / 2.0);
+  window_events::Pointer pointer(*p);
+  pointer.move(*p, mid);
+  pointer.press(*p, mid);
+  pointer.dragTo(*p, mid, mid - QPointF(300, 0), 3);
+  const int pulled = p->pageStrip()->x() - rest;
+  ASSERT_LT(pulled, 0);
+  model->upDateInCallMembers();
+  clock.runUntilIdle();
+  ASSERT_EQ(model->pages.size(), 3u);
+  EXPECT_EQ(p->pageStrip()->x() - rest, pulled);
+  pointer.move(*p, mid - QPointF(200, 0));
+  EXPECT_GT(p->pageStrip()->x() - rest, pulled) << "back toward the page it gives way";
+  pointer.release(*p, mid - QPointF(200, 0));
+  ASSERT_TRUE(settle(*p));
+  EXPECT_EQ(p->pageStrip()->x(), rest);
+  EXPECT_EQ(model->selectedPage, 2);
+}

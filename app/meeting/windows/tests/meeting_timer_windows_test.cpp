@@ -14,6 +14,7 @@
 #include <QScrollArea>
 
 #include "app/meeting/extras/tests/pointer_events.h"
+#include "app/shell/controls/tests/bounce_checks.h"
 #include "platform/engine/testing/window_events.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/meeting/windows/timer/zelk_meeting_setup_timer_widget.h"
@@ -645,27 +646,7 @@ TEST_F(TimerWindowsTest, TheSelectorsListBouncesPastItsEndsUnderATrackpad) {
 
   pointer.wheel(viewport, at, QPoint(0, 120));
   EXPECT_EQ(top(), 0) << "a wheel notch at the top";
-  pointer.scroll(viewport, at, QPoint(), Qt::ScrollBegin);
-  pointer.scroll(viewport, at, QPoint(0, 40), Qt::ScrollUpdate);
-  const int first = top();
-  EXPECT_GT(first, 0);
-  EXPECT_LT(first, 40);
-  pointer.scroll(viewport, at, QPoint(0, 40), Qt::ScrollUpdate);
-  EXPECT_GT(top(), first);
-  EXPECT_LT(top() - first, first) << "each pull gives less";
-  pointer.scroll(viewport, at, QPoint(), Qt::ScrollEnd);
-  spring(50);
-  EXPECT_GT(top(), 0);
-  spring(500);
-  EXPECT_EQ(top(), 0);
-
-  // Past the bottom: the end first, then the pull, then back to the end.
-  pointer.scroll(viewport, at, QPoint(), Qt::ScrollBegin);
-  for (int i = 0; i < 12; ++i) pointer.scroll(viewport, at, QPoint(0, -60), Qt::ScrollUpdate);
-  EXPECT_LT(top(), -extent);
-  pointer.scroll(viewport, at, QPoint(), Qt::ScrollEnd);
-  spring(500);
-  EXPECT_EQ(top(), -extent);
+  bounce_checks::expectPullsPastBothEnds(pointer, viewport, at, top, extent, 40, spring);
   pointer.wheel(viewport, at, QPoint(0, -120));
   EXPECT_EQ(top(), -extent) << "a wheel notch at the bottom";
   panel->closeSelector();

@@ -26,6 +26,7 @@
 #include "app/shell/controls/control_clock.h"
 #include "app/shell/controls/adapt.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "app/shell/controls/tests/bounce_checks.h"
 #include "platform/engine/testing/window_events.h"
 
 namespace {
@@ -1219,26 +1220,7 @@ TEST_F(ArPageControlsTest, TheTileGridBouncesPastItsEndsUnderATrackpad) {
 
   pointer.wheel(viewport, at, QPoint(0, 120));
   EXPECT_EQ(top(), 0) << "a wheel notch at the top";
-  pointer.scroll(viewport, at, QPoint(), Qt::ScrollBegin);
-  pointer.scroll(viewport, at, QPoint(0, 30), Qt::ScrollUpdate);
-  const int first = top();
-  EXPECT_GT(first, 0);
-  EXPECT_LT(first, 30);
-  pointer.scroll(viewport, at, QPoint(0, 30), Qt::ScrollUpdate);
-  EXPECT_GT(top(), first);
-  EXPECT_LT(top() - first, first) << "each pull gives less";
-  pointer.scroll(viewport, at, QPoint(), Qt::ScrollEnd);
-  spring(50);
-  EXPECT_GT(top(), 0);
-  spring(500);
-  EXPECT_EQ(top(), 0);
-
-  pointer.scroll(viewport, at, QPoint(), Qt::ScrollBegin);
-  for (int i = 0; i < 10; ++i) pointer.scroll(viewport, at, QPoint(0, -40), Qt::ScrollUpdate);
-  EXPECT_LT(top(), -extent);
-  pointer.scroll(viewport, at, QPoint(), Qt::ScrollEnd);
-  spring(500);
-  EXPECT_EQ(top(), -extent);
+  bounce_checks::expectPullsPastBothEnds(pointer, viewport, at, top, extent, 30, spring);
   pointer.wheel(viewport, at, QPoint(0, -120));
   EXPECT_EQ(top(), -extent) << "a wheel notch at the bottom";
 }

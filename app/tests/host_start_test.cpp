@@ -1040,8 +1040,9 @@ TEST(HostStartTest, CeilingCardsShowTheirPictureFromTheAppsCardFolder) {
   EXPECT_GE(maps, 2) << "both ceiling cards\n" << log.substr(0, 20000);
   const QImage picture(file);
   ASSERT_FALSE(picture.isNull());
-  // The notice card's 20 x 20 logo near its top left corner.
-  EXPECT_GT(placeholderPixels(picture, QRect(0, 0, 60, 60)), 8);
+  // The notice card's 20 x 20 logo near the top of the strip, which stands
+  // centred in the window.
+  EXPECT_GT(placeholderPixels(picture, QRect(0, 0, picture.width(), 60)), 8);
 }
 
 TEST(HostStartTest, APageWhoseDataHasTheWrongShapeSaysWhyAndFails) {

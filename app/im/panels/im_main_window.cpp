@@ -31,8 +31,10 @@ struct WindowReceivers {
 };
 
 std::unique_ptr<WindowReceivers>& receiversSlot() {
-  // The registry first, so that it outlives the receivers, which leave it as they end.
+  // The registry and the names the receivers leave it by first, so that
+  // both outlive the receivers, which leave it as the program ends.
   DesktopEventBroadcast::onNativeEventMap();
+  top_conversation_desktop::TopConversationReceiver::eventNames();
   static std::unique_ptr<WindowReceivers> slot;
   return slot;
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +29,21 @@ class CardTest : public ::testing::Test {
   // Far longer than any limit of the engine's own: a host this slow is
   // still waited for.
   static constexpr int64_t kSlowHostMs = 10 * 60 * 1000;
+
+  // The card map of a message whose one card engine, `engine`, the template
+  // `templ` builds, shown in a group chat.
+  static json oneEngineCardMap(const std::string& key, const std::string& engine,
+                               const std::string& templ,
+                               std::optional<int> needFlowPrint = std::nullopt) {
+    json map{{"msg_unique_key", key},
+             {"msg", "<msg><text cfn=\"8\" c=\"card\"><contents/><engines><engine t=\"vcengine\" n=\"" +
+                         engine + "\" v=\"1\"/></engines></text></msg>"},
+             {"template", templ},
+             {"dynamic_content", json::object()}};
+    if (needFlowPrint) map["need_flow_print"] = *needFlowPrint;
+    map["chat_info"] = {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}};
+    return map;
+  }
 
   CardTest() : use(clock) {
     previousHandler = engine::setUncaughtErrorHandler([this](std::exception_ptr e) {

@@ -221,16 +221,7 @@ class MarkdownSelectionCardTest : public CardTest {
         "</flexbox></layout><views><markdown id=\"md\" content=\"${t.content}\" "
         "md_style=\"robot\"/></views><contents><text id=\"t\" c=\"A first line that is wider than the item&#10;&#10;- item\"/>"
         "</contents></engine></template>";
-    const std::string msg =
-        "<msg><text cfn=\"8\" c=\"card\"><contents/><engines><engine t=\"vcengine\" "
-        "n=\"m\" v=\"1\"/></engines></text></msg>";
-    card = std::make_unique<DynamicCard>(
-        json{{"msg_unique_key", "k9"},
-             {"msg", msg},
-             {"template", templ},
-             {"dynamic_content", json::object()},
-             {"need_flow_print", 0},
-             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+    card = std::make_unique<DynamicCard>(oneEngineCardMap("k9", "m", templ, 0));
     card->resize(400, 300);
     card->show();
     settle();

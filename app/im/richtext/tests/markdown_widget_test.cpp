@@ -181,16 +181,7 @@ class StreamingTableCardTest : public CardTest {
         "<views><markdown id=\"md\" content=\"${md_text.content}\" printTime=\"2\"/></views>"
         "<contents><text id=\"md_text\" c=\"" +
         text + "\"/></contents></engine></template>";
-    const std::string msg =
-        "<msg><text cfn=\"8\" c=\"card\"><contents/><engines><engine t=\"vcengine\" "
-        "n=\"md_stream_table\" v=\"1\"/></engines></text></msg>";
-    card = std::make_unique<DynamicCard>(
-        json{{"msg_unique_key", "dev-md-stream-table"},
-             {"msg", msg},
-             {"template", templ},
-             {"dynamic_content", json::object()},
-             {"need_flow_print", 1},
-             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+    card = std::make_unique<DynamicCard>(oneEngineCardMap("dev-md-stream-table", "md_stream_table", templ, 1));
     card->resize(400, 700);
     card->show();
     settle();

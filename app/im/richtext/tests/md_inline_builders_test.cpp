@@ -367,15 +367,7 @@ class MdChatImageInACardTest : public CardTest {
         "md_style=\"richtext\"/></views><contents><text id=\"md_text\" c=\"see &lt;vcImg "
         "md5=&quot;m5&quot; t=&quot;png&quot; w=&quot;200&quot; h=&quot;100&quot;&gt;rt_img"
         "&lt;/vcImg&gt; here\"/></contents></engine></template>";
-    const std::string msg =
-        "<msg><text cfn=\"8\" c=\"card\"><contents/><engines><engine t=\"vcengine\" "
-        "n=\"md_image\" v=\"1\"/></engines></text></msg>";
-    card = std::make_unique<DynamicCard>(
-        json{{"msg_unique_key", "dev-md-image"},
-             {"msg", msg},
-             {"template", templ},
-             {"dynamic_content", json::object()},
-             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+    card = std::make_unique<DynamicCard>(oneEngineCardMap("dev-md-image", "md_image", templ));
     card->resize(400, 300);
     card->show();
     settle();

@@ -50,6 +50,16 @@ inline QPointF middleOf(const QWidget& view) { return QPointF(view.width() / 2.0
 // One pointer: the buttons it holds, the time its events carry (so that two
 // clicks are never read as a double click unless asked). Each event goes to
 // the window of the view it names, so a pop-up's own window takes its clicks.
+// One row of a table of pointer strokes on a control: whether the stroke
+// should tap it.
+struct TapStroke {
+  const char* name;
+  QPointF down;
+  std::vector<QPointF> path;
+  QPointF up;
+  bool taps;
+};
+
 class Pointer {
  public:
   explicit Pointer(const QWidget& anyViewOfTheWindow) : window_(windowOf(anyViewOfTheWindow)) {}
@@ -108,6 +118,7 @@ class Pointer {
 
   // A press at `from`, `steps` moves in a line to `to` (the points are in
   // the view's coordinates and may lie outside it), and the release there.
+  void stroke(const QWidget& view, const TapStroke& s) { stroke(view, s.down, s.path, s.up); }
   // A press at `down` moved through each point of `path` and let go at `up`,
   // all in `view`'s coordinates.
   void stroke(const QWidget& view, QPointF down, const std::vector<QPointF>& path, QPointF up) {

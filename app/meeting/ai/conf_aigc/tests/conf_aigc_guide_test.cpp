@@ -93,13 +93,7 @@ TEST_F(ConfAigcGuideTest, ActivateNowTakesATapThatStaysNearItsPress) {
   const QPointF mid = button.center();
   const QPointF below(mid.x(), button.bottom() + 4);
   ASSERT_FALSE(button.contains(below));
-  const struct {
-    const char* name;
-    QPointF down;
-    std::vector<QPointF> path;
-    QPointF up;
-    bool taps;
-  } cases[] = {
+  const window_events::TapStroke cases[] = {
       {"press and release on it", mid, {}, mid, true},
       {"let go just off it", mid, {}, below, true},
       {"moved along it past the slop", mid, {mid + QPointF(25, 0)}, mid + QPointF(25, 0), false},
@@ -110,7 +104,7 @@ TEST_F(ConfAigcGuideTest, ActivateNowTakesATapThatStaysNearItsPress) {
     SCOPED_TRACE(c.name);
     activated = 0;
     window_events::Pointer pointer(*view);
-    pointer.stroke(*view, c.down, c.path, c.up);
+    pointer.stroke(*view, c);
     settle();
     EXPECT_EQ(activated, c.taps ? 1 : 0);
   }

@@ -242,13 +242,7 @@ TEST_F(ConfAigcPopupViewTest, TheDetailLinkTakesATapThatStaysNearItsPress) {
   const QPointF link = view->detailRect().center();
   const QPointF belowLink = link + QPointF(0, view->detailRect().height() / 2 + 6);
   ASSERT_FALSE(view->detailRect().contains(belowLink));
-  const struct {
-    const char* name;
-    QPointF down;
-    std::vector<QPointF> path;
-    QPointF up;
-    bool taps;
-  } cases[] = {
+  const window_events::TapStroke cases[] = {
       {"press and release on it", link, {}, link, true},
       {"let go just off it", link, {}, belowLink, true},
       {"dragged off and back", link, {link - QPointF(30, 0)}, link, false},
@@ -259,7 +253,7 @@ TEST_F(ConfAigcPopupViewTest, TheDetailLinkTakesATapThatStaysNearItsPress) {
     SCOPED_TRACE(c.name);
     host.clearSent();
     window_events::Pointer pointer(*view);
-    pointer.stroke(*view, c.down, c.path, c.up);
+    pointer.stroke(*view, c);
     settle();
     EXPECT_EQ(parentCalls(),
               c.taps ? std::vector<std::string>{"aigc_detail \"\""} : std::vector<std::string>{});

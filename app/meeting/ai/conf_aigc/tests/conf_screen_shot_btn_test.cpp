@@ -312,13 +312,7 @@ TEST_F(ConfScreenShotBtnTest, ATapIsAPressThatStaysNearWhereItWentDown) {
   auto* button = new ConfScreenShotBtn(window, &frame);
   button->move(120, 100);
   frame.show();
-  const struct {
-    const char* name;
-    QPointF down;
-    std::vector<QPointF> path;
-    QPointF up;
-    bool taps;
-  } cases[] = {
+  const window_events::TapStroke cases[] = {
       {"press and release on it", {28, 40}, {}, {28, 40}, true},
       {"let go just off it", {50, 40}, {}, {62, 40}, true},
       {"moved along it past the slop", {28, 10}, {{28, 40}}, {28, 40}, false},
@@ -329,7 +323,7 @@ TEST_F(ConfScreenShotBtnTest, ATapIsAPressThatStaysNearWhereItWentDown) {
     SCOPED_TRACE(c.name);
     window->setAnimationType(A::normal);
     window_events::Pointer pointer(frame);
-    pointer.stroke(*button, c.down, c.path, c.up);
+    pointer.stroke(*button, c);
     clock.advance(1);
     EXPECT_EQ(window->animationType() == A::click, c.taps);
   }

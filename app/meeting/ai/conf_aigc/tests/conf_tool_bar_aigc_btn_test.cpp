@@ -347,13 +347,7 @@ TEST_F(ConfToolBarAIGCBtnTest, GoneMidAnimationLeavesNothingPending) {
 TEST_F(ConfToolBarAIGCBtnTest, PointerStepsThroughTheWindow) {
   root->resize(300, 80);
   auto* b = show(settings(kOffSvg, kOffHover, kOffClick));
-  const struct {
-    const char* name;
-    QPointF down;
-    std::vector<QPointF> path;
-    QPointF up;
-    bool taps;
-  } cases[] = {
+  const window_events::TapStroke cases[] = {
       {"press and release on the picture", {27, 26}, {}, {27, 26}, true},
       {"let go just off the button", {46, 26}, {}, {60, 26}, true},
       {"moved along it past the slop", {27, 2}, {{27, 40}}, {27, 40}, false},
@@ -366,7 +360,7 @@ TEST_F(ConfToolBarAIGCBtnTest, PointerStepsThroughTheWindow) {
     SCOPED_TRACE(c.name);
     taps.clear();
     window_events::Pointer pointer(*root);
-    pointer.stroke(*b, c.down, c.path, c.up);
+    pointer.stroke(*b, c);
     settle();
     if (QRectF(b->rect()).contains(c.down)) ++wantPresses;
     EXPECT_EQ(presses, wantPresses);

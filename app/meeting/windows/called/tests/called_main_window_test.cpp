@@ -25,6 +25,15 @@ using Json = nlohmann::ordered_json;
 
 class CalledMainWindowTest : public PrepareEngineTest {
  protected:
+  // The host's answers for where the window stands: 360 x 240 at 10, 20 on screen 1.
+  void answerTheWindowsPlace() {
+  host.answerHostEvent("get_view_frame_on_screen",
+                       Value(channels::EncodableMap{{Value("left"), Value(10.0)},
+                                                    {Value("top"), Value(20.0)},
+                                                    {Value("width"), Value(360.0)},
+                                                    {Value("height"), Value(240.0)}}));
+  host.answerHostEvent("get_window_screen_id", Value(int64_t{1}));
+  }
   CalledMainWindowTest() {
     ensureTestApplication();
     become(ConfFrontEngineType::calledWindow);
@@ -177,12 +186,7 @@ TEST_F(CalledMainWindowTest, TooltipsNameTheirRectangleInTheWindow) {
 }
 
 TEST_F(CalledMainWindowTest, TheButtonsChooseTheDevicesAndAnswer) {
-  host.answerHostEvent("get_view_frame_on_screen",
-                       Value(channels::EncodableMap{{Value("left"), Value(10.0)},
-                                                    {Value("top"), Value(20.0)},
-                                                    {Value("width"), Value(360.0)},
-                                                    {Value("height"), Value(240.0)}}));
-  host.answerHostEvent("get_window_screen_id", Value(int64_t{1}));
+  answerTheWindowsPlace();
   CalledMainWindow* page = open();
   change({member(21, true), member(7)});
   ASSERT_TRUE(page->viewModel()->micState);
@@ -307,12 +311,7 @@ TEST_F(CalledMainWindowTest, APressOnTheBackgroundStartsMovingTheWindow) {
 // elsewhere does nothing, its tooltip follows the pointer in and out, and
 // neither the wheel nor keys press it.
 TEST_F(CalledMainWindowTest, EachButtonTakesOnlyAClickOnItselfThroughTheWindow) {
-  host.answerHostEvent("get_view_frame_on_screen",
-                       Value(channels::EncodableMap{{Value("left"), Value(10.0)},
-                                                    {Value("top"), Value(20.0)},
-                                                    {Value("width"), Value(360.0)},
-                                                    {Value("height"), Value(240.0)}}));
-  host.answerHostEvent("get_window_screen_id", Value(int64_t{1}));
+  answerTheWindowsPlace();
   CalledMainWindow* page = open();
   change({member(21, true), member(7)});
   window_events::Pointer pointer(*root);

@@ -925,11 +925,19 @@ class DCLabelPictureTest : public OneElementCardTest {
   DCLabelPictureTest() {
     DCNetworkImages::clear();
     server.listen();
-    server.route("/wide.png", [png = wideRedPng()](auto ex) {
-      ex->respond(200, png.toStdString(), {{"Content-Type", "image/png"}});
+    server.route("/wide.png", [this](std::shared_ptr<service::HttpExchange> ex) {
+      held.push_back(std::move(ex));
+      if (!holding) releasePictures();
     });
     host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
     url = server.baseUrl() + "/wide.png";
+  }
+  // The server answers the requests it holds (and, unless holding, each at once).
+  void releasePictures() {
+    holding = false;
+    static const QByteArray png = wideRedPng();
+    for (const auto& ex : held) ex->respond(200, png.toStdString(), {{"Content-Type", "image/png"}});
+    held.clear();
   }
   // A red picture 40 wide and 20 high.
   static QByteArray wideRedPng() {
@@ -975,9 +983,13 @@ class DCLabelPictureTest : public OneElementCardTest {
   }
   service::LoopbackHttpServer server;
   std::string url;
+  // While set, the picture waits for releasePictures().
+  bool holding = false;
+  std::vector<std::shared_ptr<service::HttpExchange>> held;
 };
 
 TEST_F(DCLabelPictureTest, ASizelessPictureTakesTheLineHeightAndThenItsRatio) {
+  holding = true;
   show(R"(<label id="s" richtext="r"/>)",
        R"(<custom id="r"><text c="ab"/><mix_data id="m">{"type":"image","url":")" + url +
            R"(","width":"0","height":"0"}</mix_data><text c="cd"/></custom>)");
@@ -992,6 +1004,7 @@ TEST_F(DCLabelPictureTest, ASizelessPictureTakesTheLineHeightAndThenItsRatio) {
   ASSERT_TRUE(box);
   EXPECT_EQ(box->height(), line);
   EXPECT_EQ(box->width(), 0) << "no width before the picture is known";
+  releasePictures();
   awaitPicture();
   ASSERT_TRUE(DCNetworkImages::image(url)) << "the picture is loaded";
   box = pictureBox();

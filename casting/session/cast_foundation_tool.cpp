@@ -171,7 +171,7 @@ std::string percentEncodeCharacters(const std::string& text, const std::string& 
 }
 
 std::string percentEncodeQuery(const std::string& text) {
-  static const std::string allowed = "!$&'()*+,-./:;=?@_~";
+  static constexpr std::string_view allowed = "!$&'()*+,-./:;=?@_~";
   std::string out;
   for (unsigned char c : text) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -316,7 +316,9 @@ std::string NXCastFoundationTool::getDeviceIPAddress() {
 }
 
 bool NXCastFoundationTool::isValidatIP(const std::string& text) {
-  static const std::regex pattern(
+  // Leaked on purpose: the usage reports read the address off the main
+  // thread, and one may still run while the process exits.
+  static const std::regex& pattern = *new std::regex(
       "^((25[0-5]|2[0-4][0-9]|[01][0-9][0-9]|[0-9]?[0-9])\\.){3}"
       "(25[0-5]|2[0-4][0-9]|[01][0-9][0-9]|[0-9]?[0-9])$");
   if (text.empty() || text.size() > 15) return false;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "casting/session/miv_log.h"
 #include "casting/session/tests/session_fixture.h"
@@ -45,6 +47,28 @@ TEST_F(FoundationToolTest, ValidatesDottedIPv4Addresses) {
                {"300.1.1.1", false},      {" 1.2.3.4", false},  {"1.2.3.255", true},
                {"199.1.1.1", true},       {"1234.1.1.1", false}};
   for (auto& c : cases) EXPECT_EQ(NXCastFoundationTool::isValidatIP(c.text), c.valid) << c.text;
+}
+
+// The usage reports check addresses on a pool thread, which may still be
+// checking while the process exits and its statics go.
+TEST(FoundationToolExitTest, AnAddressCheckStillRunningAtExitIsSafe) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Registered before the check's first use, so it runs after the
+        // statics of that use are gone, and holds the exit open meanwhile.
+        std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+        static std::atomic<bool> running{false};
+        std::thread([] {
+          for (;;) {
+            NXCastFoundationTool::isValidatIP("999.1.1.1");
+            running = true;
+          }
+        }).detach();
+        while (!running) std::this_thread::yield();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FoundationToolTest, ParsesSixteenHexDigitsToSigned64) {

@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <algorithm>
 
 #include "app/devices/models/cur_conf_info_model.h"
@@ -143,15 +142,6 @@ void GalleryPageSwitchSlider::keyPressEvent(QKeyEvent* event) {
     default: return QWidget::keyPressEvent(event);
   }
   event->accept();
-}
-
-void GalleryPageSwitchSlider::wheelEvent(QWheelEvent* event) {
-  event->accept();
-  if (dragging_) return;
-  wheel_ += event->angleDelta().y() != 0 ? event->angleDelta().y() : -event->angleDelta().x();
-  const int notches = wheel_ / QWheelEvent::DefaultDeltasPerStep;
-  wheel_ -= notches * QWheelEvent::DefaultDeltasPerStep;
-  if (notches) stepBy(notches);
 }
 
 void GalleryPageSwitchSlider::stepBy(int pages) {

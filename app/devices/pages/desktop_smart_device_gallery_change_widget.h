@@ -25,7 +25,8 @@ struct GalleryChangeThumbShape {
 };
 
 // A continuous slider from 1 to `max`; values reach the callbacks unrounded.
-// A click on the track, a drag, the arrow and page keys and the wheel move it.
+// A click on the track, a drag and the arrow and page keys move it; the wheel
+// is left to the view behind, as a slider takes no scroll.
 class GalleryPageSwitchSlider : public QWidget {
  public:
   static constexpr int kWidth = 116;
@@ -45,9 +46,8 @@ class GalleryPageSwitchSlider : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  // A page on or back per key or wheel notch, each sent at once.
+  // A page on or back per key, each sent at once.
   void keyPressEvent(QKeyEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
 
  private:
   double valueAt(double x) const;
@@ -56,7 +56,6 @@ class GalleryPageSwitchSlider : public QWidget {
   double value_;
   double max_;
   bool dragging_ = false;
-  int wheel_ = 0;
   std::function<void(double)> onChanged_;
   std::function<void(double)> onChangeEnd_;
 };

@@ -141,9 +141,9 @@ TEST_F(GalleryChangeTest, ADragFollowsPageByPageAndSendsOnlyTheLastPage) {
   EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 4);
 }
 
-// A click on the track jumps there and sends it; a key or a wheel notch
-// turns one page and sends it; none goes past either end.
-TEST_F(GalleryChangeTest, ATrackClickAKeyAndTheWheelEachSendTheirPage) {
+// A click on the track jumps there and sends it; a key turns one page and
+// sends it; none goes past either end.
+TEST_F(GalleryChangeTest, ATrackClickAndAKeyEachSendTheirPage) {
   ASSERT_TRUE(inMeetingOf(4));
   DesktopSmartDeviceGalleryChangeWidget panel(model());
   panel.show();
@@ -156,12 +156,6 @@ TEST_F(GalleryChangeTest, ATrackClickAKeyAndTheWheelEachSendTheirPage) {
   ASSERT_TRUE(settle([&] { return pageSets() == 1; }));
   EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 4);
 
-  auto wheel = [&](int delta) {
-    QWheelEvent event(QPointF(58, 6), slider->mapToGlobal(QPointF(58, 6)), QPoint(),
-                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(slider, &event);
-    frame();
-  };
   const struct {
     std::function<void()> input;
     int64_t page;
@@ -171,12 +165,10 @@ TEST_F(GalleryChangeTest, ATrackClickAKeyAndTheWheelEachSendTheirPage) {
       {[&] { QTest::keyClick(slider, Qt::Key_Right); }, 4, 2, "right at the last page"},
       {[&] { QTest::keyClick(slider, Qt::Key_Left); }, 3, 3, "left"},
       {[&] { QTest::keyClick(slider, Qt::Key_PageDown); }, 2, 4, "page down"},
-      {[&] { wheel(-120); }, 1, 5, "a notch down"},
+      {[&] { QTest::keyClick(slider, Qt::Key_Down); }, 1, 5, "down"},
       {[&] { QTest::keyClick(slider, Qt::Key_Down); }, 1, 6, "down at the first page"},
-      {[&] { wheel(60); }, 1, 6, "half a notch"},
-      {[&] { wheel(60); }, 2, 7, "the other half"},
-      {[&] { QTest::keyClick(slider, Qt::Key_Up); }, 3, 8, "up"},
-      {[&] { QTest::keyClick(slider, Qt::Key_PageUp); }, 4, 9, "page up"},
+      {[&] { QTest::keyClick(slider, Qt::Key_Up); }, 2, 7, "up"},
+      {[&] { QTest::keyClick(slider, Qt::Key_PageUp); }, 3, 8, "page up"},
   };
   for (const auto& step : steps) {
     step.input();
@@ -185,7 +177,38 @@ TEST_F(GalleryChangeTest, ATrackClickAKeyAndTheWheelEachSendTheirPage) {
     EXPECT_TRUE(settle([&] { return pageSets() == step.sets; })) << step.what;
   }
   EXPECT_EQ(panel.slider(), slider);
-  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 4);
+  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 3);
+}
+
+// The slider takes no scroll: a wheel turn over it turns no page, sends
+// nothing, and reaches the view behind.
+TEST_F(GalleryChangeTest, TheWheelOverTheSliderIsLeftToTheViewBehind) {
+  ASSERT_TRUE(inMeetingOf(4));
+  model().curPageState = device_link::hold<device_link::CurPageState>(2);
+  struct Behind : QWidget {
+    void wheelEvent(QWheelEvent* event) override {
+      ++wheels;
+      event->accept();
+    }
+    int wheels = 0;
+  } behind;
+  DesktopSmartDeviceGalleryChangeWidget panel(model(), &behind);
+  behind.resize(panel.size());
+  behind.show();
+  GalleryPageSwitchSlider* slider = panel.slider();
+  sent.clear();
+  window_events::Pointer pointer(behind);
+  const QPointF middle(GalleryPageSwitchSlider::kWidth / 2.0, GalleryPageSwitchSlider::kHeight / 2.0);
+  pointer.move(*slider, middle);
+  for (QPoint angle : {QPoint(0, -120), QPoint(0, 120), QPoint(0, 240)}) {
+    pointer.wheel(*slider, middle, angle);
+    frame();
+  }
+  EXPECT_EQ(behind.wheels, 3);
+  EXPECT_EQ(model().curPageState->curPage, 2);
+  EXPECT_EQ(slider->value(), 2.0);
+  settle([] { return false; }, 30);
+  EXPECT_EQ(pageSets(), 0u);
 }
 
 // A right or middle click on an arrow or on the track, and a drag with
@@ -313,15 +336,16 @@ TEST_F(GalleryChangeTest, ThePointerAndKeysReachTheSwitchThroughTheWindow) {
   ASSERT_TRUE(settle([&] { return pageSets() == 2; }));
   EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 1);
 
-  // The wheel and, with focus, a key turn one page each.
+  // The wheel turns no page; with focus, a key turns one.
   pointer.wheel(*slider, {58, 6}, QPoint(0, 120));
-  EXPECT_EQ(model().curPageState->curPage, 2);
-  ASSERT_TRUE(settle([&] { return pageSets() == 3; }));
+  settle([] { return false; }, 30);
+  EXPECT_EQ(model().curPageState->curPage, 1);
+  EXPECT_EQ(pageSets(), 2u) << "the wheel sent a page";
   ASSERT_TRUE(slider->hasFocus());
   window_events::keyClick(*slider, Qt::Key_Right);
-  EXPECT_EQ(model().curPageState->curPage, 3);
-  ASSERT_TRUE(settle([&] { return pageSets() == 4; }));
-  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 3);
+  EXPECT_EQ(model().curPageState->curPage, 2);
+  ASSERT_TRUE(settle([&] { return pageSets() == 3; }));
+  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 2);
 }
 
 }  // namespace

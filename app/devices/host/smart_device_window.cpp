@@ -36,6 +36,17 @@ std::unique_ptr<QWidget> manageMeetingPage(const std::map<std::string, std::stri
                                                         scope->conn, scope->deviceInfo);
 }
 
+// The room information outlives a rebuild of the scope, whose pages stay;
+// it ends with the window. Its child goes after the pages and the scope.
+void endRoomInformationWith(SmartDeviceApp& app) {
+  static constexpr char kName[] = "SmartDeviceInfoViewModelEnd";
+  if (app.findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly)) return;
+  auto* end = new QObject(&app);
+  end->setObjectName(QLatin1String(kName));
+  QObject::connect(end, &QObject::destroyed,
+                   [] { SmartDeviceInfoViewModel::instance().dispose(); });
+}
+
 }  // namespace
 
 SmartDeviceScope* SmartDeviceScope::of(const SmartDeviceApp& app) {
@@ -46,8 +57,9 @@ void installSmartDeviceModule(Api2FrontImpl& front) {
   front.smartDeviceReceiver =
       std::make_unique<SmartDeviceMessageReceiver>(Api2FrontImpl::getEventBus());
   front.liveBroadCastShareReceiver = std::make_unique<ZelkLiveBroadCastShareReceiver>();
-  SmartDeviceApp::setScopeBuilder([](SmartDeviceApp&) -> std::shared_ptr<void> {
+  SmartDeviceApp::setScopeBuilder([](SmartDeviceApp& app) -> std::shared_ptr<void> {
     OperationPresenter::install();
+    endRoomInformationWith(app);
     // The function-list model first: it must hear the answer of the link.
     auto& funcList = FuncListModel::instance();
     auto scope = std::make_shared<SmartDeviceScope>(

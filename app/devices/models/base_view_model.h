@@ -18,6 +18,10 @@ class BaseViewModel {
   void removeListener(ListenerId id);
   void notifyListeners();
 
+ protected:
+  // Ends the notifier: every listener is dropped, none is told any more.
+  void removeAllListeners() { listeners_.clear(); }
+
  private:
   std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
   ListenerId nextListener_ = 1;

@@ -178,4 +178,9 @@ std::optional<DeviceItem> SmartDeviceInfoViewModel::getSelectDevice() const {
   return suggestDeviceState.devices.front();
 }
 
+void SmartDeviceInfoViewModel::dispose() {
+  removeAllListeners();
+  LogUtils::i(kTag, "dispose");
+}
+
 }  // namespace device_link

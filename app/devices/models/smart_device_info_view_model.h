@@ -65,6 +65,9 @@ class SmartDeviceInfoViewModel : public BaseViewModel {
   QCoro::Task<void> queryDeviceName(int64_t uid, std::function<void()> callBack);
   void getSuggestionMeetingInfo(const std::string& code);
   std::optional<DeviceItem> getSelectDevice() const;
+  // Ends the notifier when the window's scope goes; the events still reach
+  // the model.
+  void dispose();
 
   std::string linkCode;
   ShowType showType = ShowType::ShowInput;

@@ -233,4 +233,28 @@ TEST_F(SmartDeviceMessageReceiverTest, AWindowsBuildRoutesTheDevicesAnswersToIts
   EXPECT_EQ(device_link::SmartDeviceScope::of(app)->quickInfo->pinState->pin, "");
 }
 
+TEST_F(SmartDeviceMessageReceiverTest, TheRoomInformationEndsWithTheWindowNotWithARebuild) {
+  auto& info = device_link::SmartDeviceInfoViewModel::instance();
+  // The window's build hands the link module's log to the host.
+  const auto ended = [&] {
+    for (const auto& m : host.sentMessages("log_event")) {
+      const Json line = Json::parse(m.params.value_or("{}"));
+      if (line.value("msg", "") == "[from_front:SmartDeviceInfoViewModel]--dispose") return true;
+    }
+    return false;
+  };
+  int heard = 0;
+  {
+    SmartDeviceApp app("/SmartDeviceEntrancePage", channel, "zh");
+    info.addListener([&] { ++heard; });
+    app.build();
+    info.notifyListeners();
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(ended());
+  }
+  EXPECT_TRUE(ended());
+  info.notifyListeners();
+  EXPECT_EQ(heard, 1);
+}
+
 }  // namespace

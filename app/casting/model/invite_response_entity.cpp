@@ -107,12 +107,18 @@ int64_t transInviteResponseState2Status(int64_t state) {
 }
 
 nlohmann::ordered_json ConfDeviceStatusChange::toJson() const {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   using Json = nlohmann::ordered_json;
-  for (const auto& m : members) list.push_back({{"imid", m.imid ? Json(*m.imid) : Json()}, {"status", m.status}});
-  return {{"code", code},
-          {"cid", cid ? Json(*cid) : Json()},
-          {"invite_id", invite_id ? Json(*invite_id) : Json()},
-          {"self_invite", self_invite},
-          {"members", list}};
+  Json list = Json::array();
+  for (const auto& m : members) {
+    Json member = Json::object();
+    if (m.imid) member["imid"] = *m.imid;
+    member["status"] = m.status;
+    list.push_back(std::move(member));
+  }
+  Json out = {{"code", code}};
+  if (cid) out["cid"] = *cid;
+  if (invite_id) out["invite_id"] = *invite_id;
+  out["self_invite"] = self_invite;
+  out["members"] = std::move(list);
+  return out;
 }

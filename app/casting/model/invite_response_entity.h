@@ -56,7 +56,7 @@ class InviteResponseEntity : public BaseWrapperNotifyResponse {
 int64_t transInviteResponseState2Status(int64_t state);
 
 // The data of the host event "conf_device_status_change".
-// Members without a value are written as null.
+// Members without a value are left out.
 struct ConfDeviceStatusChange {
   struct Members {
     std::optional<std::string> imid;

@@ -58,9 +58,14 @@ TEST(InviteResponseEntityTest, AnAnswerWithoutBodyHasNoRoomsAndBadOnesFail) {
   for (const auto& [heads, body] : bad)
     EXPECT_THROW(InviteResponseEntity(answer(heads, body)), SignallingFormatError) << body.value_or("");
 
-  ConfDeviceStatusChange change{200, 42, "i1", 1, {{"501", 4}}};
-  EXPECT_EQ(change.toJson().dump(),
-            R"({"code":200,"cid":42,"invite_id":"i1","self_invite":1,"members":[{"imid":"501","status":4}]})");
+  // The keys in their order; those without a value are left out.
+  const std::pair<ConfDeviceStatusChange, const char*> changes[] = {
+      {{200, 42, "i1", 1, {{"501", 4}}},
+       R"({"code":200,"cid":42,"invite_id":"i1","self_invite":1,"members":[{"imid":"501","status":4}]})"},
+      {{-1, std::nullopt, std::nullopt, 0, {{std::nullopt, 0}}},
+       R"({"code":-1,"self_invite":0,"members":[{"status":0}]})"},
+  };
+  for (const auto& [change, json] : changes) EXPECT_EQ(change.toJson().dump(), json);
 }
 
 }  // namespace

@@ -1062,19 +1062,15 @@ TEST_F(WirelessInviteTest, AnInvitationNamesTheDevicesPlatformAndTheHostHearsIts
   EXPECT_EQ(refused.get(), R"({"code":0})");
   EXPECT_EQ(sent("conf_device_status_change"), std::vector<Json>{change(-1, 1, "501", 0)});
 
-  // What the request leaves out, the host hears as null.
+  // What the request leaves out, the host does not hear.
   host.clearSent();
   Json bare = request(13);
   for (const char* key : {"cid", "invite_id", "device_imid"}) bare.erase(key);
   auto partial = send("invite", bare);
   reply("invite", 200, "<conference/>");
   EXPECT_EQ(partial.get(), R"({"code":1})");
-  const Json withNulls = {{"code", 0},
-                          {"cid", nullptr},
-                          {"invite_id", nullptr},
-                          {"self_invite", 1},
-                          {"members", Json::array({{{"imid", nullptr}, {"status", 0}}})}};
-  EXPECT_EQ(sent("conf_device_status_change"), std::vector<Json>{withNulls});
+  const Json leftOut = {{"code", 0}, {"self_invite", 1}, {"members", Json::array({{{"status", 0}}})}};
+  EXPECT_EQ(sent("conf_device_status_change"), std::vector<Json>{leftOut});
 
   // An answer that cannot be read, and no answer at all, answer -1 and tell the host nothing.
   host.clearSent();
@@ -1143,11 +1139,10 @@ TEST_F(WirelessInviteTest, AcknowledgementsReachTheHostWithTheMembersNewStatus) 
       {heads("ring", "10001", "502"), change(1, 1, "502", 0)},
       // The ack reads a missing uid as 0.
       {heads("", "10001", ""), change(1, 1, "0", 0)},
-      // Without an invitation id the host hears null.
+      // Without an invitation id the host hears none.
       {HeadMap{{"cid", "42"}, {"inviter", "10001"}, {"uid", "501"}, {"action", "join"}},
        {{"code", 1},
         {"cid", 42},
-        {"invite_id", nullptr},
         {"self_invite", 1},
         {"members", Json::array({{{"imid", "501"}, {"status", 4}}})}}},
   };

@@ -105,7 +105,6 @@ QCoro::Task<bool> WirelessSocket::connect(std::string host) {
     LogUtil::error(kTag, "ip is empty");
     co_return false;
   }
-  _closeSocket();
   _socketStatus = WSocketStatus::WSocketStatusConnecting;
   const uint64_t started = generation();
   auto* socket = new QTcpSocket();
@@ -138,6 +137,8 @@ QCoro::Task<bool> WirelessSocket::connect(std::string host) {
     const unsigned int ms = static_cast<unsigned int>(userTimeoutMs());
     setsockopt(static_cast<int>(socket->socketDescriptor()), IPPROTO_TCP, TCP_USER_TIMEOUT, &ms, sizeof ms);
   }
+  // The new connection takes the old one's place, and its heartbeat.
+  _dropSocket();
   _socket = socket;
   _lines = cast_link::LineSplitter();
   lastAddressValue() = host;
@@ -253,8 +254,8 @@ void WirelessSocket::_handle(const Json& message) {
     _uibcStatus = WSUIBCStatus::WSUIBCStatusStop;
   } else if (action == "generic_event") {
     // The box's input reaches the computer only once the user has agreed
-    // to its ask, and while it runs: the box's own reports grant nothing.
-    if (!_inputGranted || _uibcStatus != WSUIBCStatus::WSUIBCStatusStart) {
+    // to its ask: the box's own reports grant nothing.
+    if (!_inputGranted) {
       LogUtil::waring(kTag, "generic_event dropped: remote input not granted");
       return;
     }
@@ -265,8 +266,11 @@ void WirelessSocket::_handle(const Json& message) {
 void WirelessSocket::_onError(const std::string& error, int osCode) {
   LogUtil::error(kTag, "onError: " + error + " (" + std::to_string(osCode) + ")");
   _socketStatus = WSocketStatus::WSocketStatusError;
-  // The failed connection has ended; a new one starts with the reconnect.
-  _closeSocket();
+  // The failed connection says nothing more (the system's close after its
+  // error is no end of stream), but it stays the link's until a close or a
+  // new connection replaces it; till then the heartbeat keeps falling due
+  // and is dropped.
+  if (_socket) QObject::disconnect(_socket, nullptr, nullptr, nullptr);
   if (osCode != ETIMEDOUT) return;
   authorized = _uibcStatus == WSUIBCStatus::WSUIBCStatusStart ? 1 : 0;
   _tryConnect();
@@ -304,6 +308,10 @@ void WirelessSocket::appNetStatusChanged(const Json& map) {
 
 void WirelessSocket::_closeSocket() {
   _cancelHeartbeatTimer();
+  _dropSocket();
+}
+
+void WirelessSocket::_dropSocket() {
   if (!_socket) return;
   QTcpSocket* socket = _socket;
   _socket = nullptr;

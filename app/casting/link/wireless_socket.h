@@ -88,6 +88,8 @@ class WirelessSocket {
   void _cancelHeartbeatTimer();
   void _reset();
   void _closeSocket();
+  // Lets the connection go, leaving the heartbeat as it is.
+  void _dropSocket();
 
   QTcpSocket* _socket = nullptr;
   engine::TimerId _heartbeatTimer = 0;

@@ -129,7 +129,7 @@ TEST_F(WirelessSocketTest, TheBoxHearsHelloHeartbeatsAndTheUsersAnswers) {
   EXPECT_EQ(box.refused(), 0);
 }
 
-TEST_F(WirelessSocketTest, TheBoxsAskReachesTheHostAndInputOnlyWhileGranted) {
+TEST_F(WirelessSocketTest, TheBoxsAskReachesTheHostAndItsInputOnlyOnceTheUserAgreed) {
   open();
   box.send(boxMessage({{"action", "ask_uibc"}, {"name", "Room A"}}));
   ASSERT_TRUE(settle([&] { return !eventsOf("show_ask_uibc").empty(); }));
@@ -141,7 +141,9 @@ TEST_F(WirelessSocketTest, TheBoxsAskReachesTheHostAndInputOnlyWhileGranted) {
   box.send(boxMessage({{"action", "start_uibc"}}));
   box.send(key);  // started by the box alone: dropped
   ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 4; }));
+  // Once agreed, the box's input goes to the host whatever the box reports.
   link().sendAgree();
+  box.send(key);
   box.send(boxMessage({{"action", "start_uibc"}}));
   box.send(key);
   box.send(boxMessage({{"action", "stop_uibc"}}));
@@ -156,7 +158,7 @@ TEST_F(WirelessSocketTest, TheBoxsAskReachesTheHostAndInputOnlyWhileGranted) {
   const size_t before = uncaught.size();
   box.send(boxMessage({{"action", "ask_uibc"}}));
   box.send(boxMessage({{"action", "ask_uibc"}, {"name", 7}}));
-  ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 12; }));
+  ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 13; }));
   EXPECT_EQ(link().uibcStatus(), WSUIBCStatus::WSUIBCStatusAsk);
   ASSERT_EQ(uncaught.size(), before + 2);
   EXPECT_EQ(uncaught.back(), "ask_uibc: \"name\" is no text");
@@ -164,16 +166,16 @@ TEST_F(WirelessSocketTest, TheBoxsAskReachesTheHostAndInputOnlyWhileGranted) {
   box.send(boxMessage({{"action", "ask_uibc"}, {"name", "Last"}}));
   ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 2; }));
   EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "Last"}}));
-  EXPECT_EQ(eventsOf("generic_event"), (std::vector<Json>{key})) << "only the one while granted";
-  EXPECT_EQ(logCount("onRecvMessage:"), 13u);
+  EXPECT_EQ(eventsOf("generic_event"), (std::vector<Json>{key, key, key})) << "the three after the agreement";
+  EXPECT_EQ(logCount("onRecvMessage:"), 14u);
   // A new ask wants a new answer; a refusal grants nothing.
   box.send(boxMessage({{"action", "start_uibc"}}));
   box.send(key);
   link().sendRefuse();
   box.send(boxMessage({{"action", "start_uibc"}}));
   box.send(key);
-  ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 17; }));
-  EXPECT_EQ(eventsOf("generic_event").size(), 1u);
+  ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 18; }));
+  EXPECT_EQ(eventsOf("generic_event").size(), 3u);
 
   // A host that fails the ask: the failure reaches the engine's report.
   host.failHostEvent("wireless_event", "NO_WINDOW");
@@ -459,6 +461,38 @@ TEST_F(WirelessSocketTest, ALinkThatTimesOutWhileInputIsGrantedReconnectsSayingS
   EXPECT_EQ(box.received().back()["authorized"], 1);
   EXPECT_EQ(logCount("onError: "), 1u);
   EXPECT_EQ(logCount("(" + std::to_string(ETIMEDOUT) + ")"), 1u);
+}
+
+TEST_F(WirelessSocketTest, AfterAStreamErrorTheHeartbeatFallsDueAndIsDroppedUntilTheCloseEndsIt) {
+  WirelessSocket::setUserTimeoutMs(300);
+  ASSERT_TRUE(box.limitReceiveBuffer(4096));
+  open();
+  // The reconnect after the time-out finds no box.
+  box.stopListening();
+  box.pauseReading();
+  ASSERT_TRUE(settle([&] {
+    clock.advance(30000);
+    return logCount("onError: ") == 1 && logCount("connect exception: ") == 1;
+  }));
+  EXPECT_EQ(link().socketStatus(), WSocketStatus::WSocketStatusError);
+  const std::string dropped = "\"action\":\"heartbeat\"";
+  const auto heartbeatsWhileError = [&] {
+    size_t n = 0;
+    for (const std::string& l : logLines())
+      n += l.find(dropped) != std::string::npos && l.find("socketStatus: WSocketStatus.WSocketStatusError") != std::string::npos;
+    return n;
+  };
+  const size_t before = heartbeatsWhileError();
+  clock.advance(30000);
+  EXPECT_EQ(heartbeatsWhileError(), before + 1) << "still due, and dropped";
+  clock.advance(30000);
+  EXPECT_EQ(heartbeatsWhileError(), before + 2);
+  // The close ends the failed connection's stream, and with it the heartbeat.
+  link().destory();
+  EXPECT_EQ(link().socketStatus(), WSocketStatus::WSocketStatusDisconnect);
+  const size_t sends = logCount("sendMessage: ");
+  clock.advance(90000);
+  EXPECT_EQ(logCount("sendMessage: "), sends);
 }
 
 }  // namespace

@@ -483,8 +483,8 @@ int64_t WirelessMainViewModel::toCastDeviceNumInSceneInputCode() const {
 }
 
 size_t WirelessMainViewModel::listenAttributesInSceneInputCode() const {
-  return rebuildKey({std::hash<int64_t>{}(toCastDeviceNumInSceneInputCode()), flagHash(_isStartCasting),
-                     flagHash(_codeInputComplete)});
+  return std::hash<int64_t>{}(toCastDeviceNumInSceneInputCode()) ^ flagHash(_isStartCasting) ^
+         flagHash(_codeInputComplete);
 }
 
 // Refresh of the listed boxes: their status dots stay current.

@@ -66,7 +66,8 @@ class WirelessMainViewModel : public device_link::BaseViewModel {
   void updateViewType(ViewType viewType);
   void onMainScreenDeviceStatusTap();
   int64_t toCastDeviceNumInSceneInputCode() const;
-  // Rebuild key of the code-input scene.
+  // Rebuild key of the code-input scene's cast button: the count's hash, exclusive-or the
+  // starting and the complete flag's (1231 when set, 1237 when not).
   size_t listenAttributesInSceneInputCode() const;
 
   // Added boxes and stopping.

@@ -22,11 +22,12 @@ TEST_F(WirelessMainViewModelTest, ATypedCodeIsLookedUpOnceAndListsTheOtherBoxesO
   EXPECT_FALSE(vm().codeInputComplete());
   EXPECT_EQ(vm().toCastDeviceNumInSceneInputCode(), 0);
   EXPECT_TRUE(callsOf("search").empty());
-  const size_t key = vm().listenAttributesInSceneInputCode();
+  // The count's hash, exclusive-or 1231 or 1237 for the starting and the complete flag.
+  EXPECT_EQ(vm().listenAttributesInSceneInputCode(), size_t{0} ^ 1237 ^ 1237);
 
   vm().codeInputChange("888 888");
   EXPECT_EQ(vm().toCastDeviceNumInSceneInputCode(), 1) << "counted before any lookup";
-  EXPECT_NE(vm().listenAttributesInSceneInputCode(), key);
+  EXPECT_EQ(vm().listenAttributesInSceneInputCode(), size_t{1} ^ 1237 ^ 1231);
   clock.flush();
   EXPECT_EQ(callsOf("search"), (Strings{R"({"key":"888888"})", R"({"key":"A1"})"}));
   EXPECT_EQ(vm().mainDeviceQueryState(), MainDeviceQueryState::SUCCESS);
@@ -63,10 +64,13 @@ TEST_F(WirelessMainViewModelTest, ACastStartsSpinsUntilTheMainStateAndThenAddsTh
   EXPECT_EQ(codes(vm().getAllScreens()), (Strings{"888888", "888801"}));
   EXPECT_TRUE(vm().getAllScreens().front()->isMainScreen);
 
+  EXPECT_EQ(vm().listenAttributesInSceneInputCode(), size_t{2} ^ 1237 ^ 1231);
+
   plugin.quietCodes = {"888888"};
   vm().onCastBtnTap();
   clock.flush();
   EXPECT_TRUE(vm().isStartCasting());
+  EXPECT_EQ(vm().listenAttributesInSceneInputCode(), size_t{2} ^ 1231 ^ 1231) << "the spinner shows";
   EXPECT_EQ(callsOf("startScreen"), Strings{R"({"code":"888888","cast_mode":0,"share_audio":false})"});
   EXPECT_EQ(codes(vm().selectedDevices()), (Strings{"888888", "888801"}));
 

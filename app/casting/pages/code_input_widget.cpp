@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "app/casting/model/wireless_device_item_entity.h"
+#include "app/casting/pages/page_parts.h"
 #include "app/services/log_util.h"
 #include "platform/engine/scheduler.h"
 
@@ -80,6 +81,7 @@ CodeInputWidget::CodeInputWidget(CodeTextFieldController& controller, const QStr
   field_->setFont(font);
   field_->setGeometry(rect().adjusted(12, 4, -12, -4));
   field_->installEventFilter(this);
+  leaveFieldOnPressOutside(this, field_);
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) { onEdited(t); });
   // Where the cursor stands before an edit: the user's moves within the
   // shown text, and where each edit left it. A move counts as the last change

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/casting/pages/cast_btn_widget.h"
 #include "app/casting/pages/page_parts.h"
@@ -384,8 +385,13 @@ void DeviceItem1Widget::hovered(bool inside) {
 }
 
 void DeviceItem1Widget::rebuildDeleteIcon() {
-  delete delete_;
-  delete_ = nullptr;
+  // Let go before hiding it, and freed later: hiding the icon under the
+  // pointer tells the item the pointer left, which asks for this again, and
+  // the item may itself be hiding its children one by one.
+  if (QWidget* shown = std::exchange(delete_, nullptr)) {
+    shown->hide();
+    shown->deleteLater();
+  }
   if (!model_.showDeleteIcon()) return;
   delete_ = tapImage("images/wireless/wireless_delete_icon.svg", QSize(16, 16), params_.onDelete, this);
   delete_->move(width() - 16 - 12, (height() - 16) / 2);
@@ -408,11 +414,12 @@ void DeviceItem1Widget::refreshCastSlot() {
 
 void DeviceItem1Widget::rebuildCastSlot() {
   // Freed later: the press that asks for this may come from the button itself.
-  if (cast_) {
-    cast_->hide();
-    cast_->deleteLater();
+  // Let go before hiding it: hiding the button under the pointer tells the
+  // item the pointer left, which asks for this again.
+  if (QWidget* shown = std::exchange(cast_, nullptr)) {
+    shown->hide();
+    shown->deleteLater();
   }
-  cast_ = nullptr;
   if (!model_.showCastBtn()) {
     slot_->hide();
     return;

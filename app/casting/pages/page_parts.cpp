@@ -1,7 +1,11 @@
 #include "app/casting/pages/page_parts.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -36,7 +40,40 @@ class TapImage : public PointerRegion {
   QImage image_;
 };
 
+// Looks at each press once, where the window system hands it to the window.
+class PressOutside : public QObject {
+ public:
+  PressOutside(QWidget* region, QWidget* field, std::function<bool(QWidget*)> keep)
+      : QObject(region), region_(region), field_(field), keep_(std::move(keep)) {
+    qApp->installEventFilter(this);
+  }
+  ~PressOutside() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress || !field_ || !field_->hasFocus()) return false;
+    QWidget* top = region_->window();
+    if (watched != top->windowHandle()) return false;
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    QWidget* hit = top->childAt(at);
+    if (!hit) hit = top;
+    if (hit == region_ || region_->isAncestorOf(hit)) return false;
+    if (keep_ && keep_(hit)) return false;
+    field_->clearFocus();
+    return false;
+  }
+
+ private:
+  QWidget* region_;
+  QPointer<QWidget> field_;
+  std::function<bool(QWidget*)> keep_;
+};
+
 }  // namespace
+
+void leaveFieldOnPressOutside(QWidget* region, QWidget* field, std::function<bool(QWidget* hit)> keep) {
+  new PressOutside(region, field, std::move(keep));
+}
 
 QLabel* pageImage(const char* path, QSize size) {
   auto* label = new QLabel;

@@ -20,6 +20,11 @@ QLabel* pageText(const std::string& value, int pixelSize, QColor color, int weig
 // A picture that runs `onTap` on a release inside it.
 QWidget* tapImage(const char* path, QSize size, std::function<void()> onTap, QWidget* parent);
 
+// A press anywhere else in the window takes the focus from `field`, as the
+// desktop's text fields let go of it; presses on `region` (the field's frame)
+// or on a view `keep` names leave it. Lives as long as `region`.
+void leaveFieldOnPressOutside(QWidget* region, QWidget* field, std::function<bool(QWidget* hit)> keep = {});
+
 // A vertical layout of `owner` without margins.
 QVBoxLayout* pageColumn(QWidget* owner, int spacing);
 // The rooms' scroll bar: a thin dark handle on the page.

@@ -5,6 +5,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLineEdit>
 #include <QPainter>
+#include <utility>
 
 #include "app/casting/pages/page_parts.h"
 #include "app/casting/pages/wireless_popup_window_util.h"
@@ -37,6 +38,11 @@ SearchInputWidget::SearchInputWidget(double width, double height, const std::str
   editor_->setGeometry(16, 1, this->width() - 44, this->height() - 2);
   editor_->show();
   editor_->installEventFilter(this);
+  // A press on the results leaves the focus where it is: choosing one ends the search itself.
+  leaveFieldOnPressOutside(this, editor_, [](QWidget* hit) {
+    QWidget* results = WirelessPopupWindowUtil::searchResultOverlay();
+    return results && (hit == results || results->isAncestorOf(hit));
+  });
   connect(editor_, &QLineEdit::textChanged, this, [this] { update(); });
   auto* shadow = new QGraphicsDropShadowEffect(this);
   shadow->setBlurRadius(12);
@@ -112,8 +118,14 @@ WirelessSearchWidget::WirelessSearchWidget(const std::string& initialText, Resul
     const bool shown = hoverModel_.isHover() &&
                        hover_.behavior == WirelessSearchWidgetHoverBehaviorEnum::behaviorDeleteIcon;
     if (shown == (delete_ != nullptr)) return;
-    delete delete_;
-    delete_ = nullptr;
+    // Let go before hiding it, and freed later: hiding the icon under the
+    // pointer tells the field the pointer left, which asks for this again,
+    // and the field may itself be hiding its children one by one (its row
+    // going when the icon deleted it).
+    if (QWidget* shown = std::exchange(delete_, nullptr)) {
+      shown->hide();
+      shown->deleteLater();
+    }
     if (!shown) return;
     delete_ = tapImage("images/wireless/wireless_delete_icon.svg", QSize(16, 16), onDelete_, this);
     delete_->move(width() - 16 - 12, (height() - 16) / 2);

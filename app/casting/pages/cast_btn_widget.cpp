@@ -1,5 +1,6 @@
 #include "app/casting/pages/cast_btn_widget.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -27,6 +28,12 @@ HighLightGradientButton::HighLightGradientButton(std::function<void()> onTap, QS
   setFixedSize(size);
   if (child_) child_->setParent(this);
   if (!onTap_) setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (style_.opacity < 1) {
+    // The whole button, its child with it, is seen through.
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(style_.opacity);
+    setGraphicsEffect(effect);
+  }
 }
 
 HighLightGradientButton::Style HighLightGradientButton::blue(double radius) {
@@ -43,24 +50,33 @@ void HighLightGradientButton::resizeEvent(QResizeEvent*) {
   child_->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
 }
 
-void HighLightGradientButton::mousePressEvent(QMouseEvent* event) {
-  if (!onTap_ || event->button() != Qt::LeftButton) return;
-  pressed_ = true;
+void HighLightGradientButton::setPressed(bool pressed) {
+  if (pressed_ == pressed) return;
+  pressed_ = pressed;
   update();
 }
 
+void HighLightGradientButton::mousePressEvent(QMouseEvent* event) {
+  if (!onTap_ || event->button() != Qt::LeftButton) return;
+  tap_.press(event->globalPosition());
+  setPressed(true);
+}
+
+void HighLightGradientButton::mouseMoveEvent(QMouseEvent* event) {
+  // Too far for a tap: cancelled for good, even if the pointer comes back.
+  if (tap_.move(event->globalPosition())) setPressed(false);
+}
+
 void HighLightGradientButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (!onTap_ || !pressed_) return;
-  pressed_ = false;
-  update();
-  // A release outside the button cancels the tap.
-  if (rect().contains(event->position().toPoint())) onTap_();
+  if (!onTap_ || event->button() != Qt::LeftButton) return;
+  const TapSlop::Release release = tap_.release(event->globalPosition());
+  setPressed(false);
+  if (release == TapSlop::Release::tap) onTap_();
 }
 
 void HighLightGradientButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(style_.opacity);
   const auto& colors = pressed_ ? style_.pressedColors : style_.colors;
   QLinearGradient gradient(0, 0, width(), 0);
   for (size_t i = 0; i < colors.size(); ++i)

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "app/casting/model/casting_enums.h"
+#include "app/shell/controls/tap_slop.h"
 
 class QLabel;
 
-// Without a tap action it takes no pointer event and never looks pressed.
+// Looks pressed from the press until the release, or until the pointer
+// moves too far for a tap; a tap runs the action. The child is drawn at the
+// button's opacity too. Without a tap action it takes no pointer event and
+// never looks pressed.
 class HighLightGradientButton : public QWidget {
  public:
   struct Style {
@@ -34,14 +38,18 @@ class HighLightGradientButton : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void setPressed(bool pressed);
+
   std::function<void()> onTap_;
   Style style_;
   QWidget* child_;
   bool pressed_ = false;
+  TapSlop tap_;
 };
 
 // The picture "images/wireless/wireless_loading.png", one turn a second.

@@ -63,11 +63,11 @@ QWidget* smallButton(const std::string& caption, HighLightGradientButton::Style 
   return new HighLightGradientButton(std::move(onTap), QSize(56, 26), std::move(style), label);
 }
 
-// The chosen-room item's rounded frame; a release inside it is a tap.
-class ItemFrame : public QWidget {
+// The chosen-room item's rounded frame; it taps as the runtime's controls do.
+class ItemFrame : public PointerRegion {
  public:
   ItemFrame(bool mainScreen, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), mainScreen_(mainScreen), onTap_(std::move(onTap)) {
+      : PointerRegion(parent), mainScreen_(mainScreen), onTap_(std::move(onTap)) {
     if (mainScreen_)
       background_ = QString::fromLatin1("images/wireless/main_screen_item_content.svg");
   }
@@ -88,11 +88,8 @@ class ItemFrame : public QWidget {
     p.setPen(QPen(mainScreen_ ? QColor(0xFFB8D1FF) : QColor(0xFFE5E6EB), 1));
     p.drawPath(path);
   }
-  void mousePressEvent(QMouseEvent* event) override { pressed_ = event->button() == Qt::LeftButton; }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    const bool inside = pressed_ && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (inside && onTap_) onTap_();
+  void tap() override {
+    if (onTap_) onTap_();
   }
 
  private:
@@ -100,7 +97,6 @@ class ItemFrame : public QWidget {
   std::function<void()> onTap_;
   QString background_;
   QImage picture_;
-  bool pressed_ = false;
 };
 
 }  // namespace

@@ -91,7 +91,7 @@ class WirelessMainPageInputTest : public CastingPageTest {
 };
 
 // A box of the cast whose cast failed: a tap on its row asks to reconnect,
-// only a press and release on the row make that tap, and its hover button
+// only a press on the row that stays close makes that tap, and its hover button
 // casts on its own release without tapping the row behind it.
 TEST_F(WirelessMainPageInputTest, CastingRowsTapAndCastOnlyFromAPressAndReleaseOnThem) {
   plugin.startStatus["888801"] = 4107;
@@ -111,7 +111,8 @@ TEST_F(WirelessMainPageInputTest, CastingRowsTapAndCastOnlyFromAPressAndReleaseO
   const window_events::TapStroke strokes[] = {
       {"press and release on the row", onTitle, {}, onTitle, true},
       {"pressed on the row, let go on the ground", onTitle, {QPointF(60, 200)}, QPointF(-40, 200), false},
-      {"dragged off the row and back", onTitle, {QPointF(60, -60), QPointF(60, 30)}, onTitle, true},
+      {"dragged off the row and back", onTitle, {QPointF(60, -60), QPointF(60, 30)}, onTitle, false},
+      {"let go just below the row, close to where it went down", QPointF(60, 40), {}, QPointF(60, 50), true},
   };
   for (const auto& s : strokes) {
     SCOPED_TRACE(s.name);

@@ -43,7 +43,8 @@ class WirelessNativeInfo {
   // The host's "client_version", "" when it names none. Throws
   // std::runtime_error when the answer is no JSON text of an object.
   static QCoro::Task<std::string> getClientInfo();
-  // The commands below expect no answer; a host failure is logged.
+  // The commands below expect no answer; a host that fails one reaches the
+  // engine's report of uncaught errors.
   static void statusPolling(const StatusPollingResponse& response);
   // "device_status" is always 1.
   static void deviceStatusChange(const std::string& code, int64_t status);

@@ -652,13 +652,22 @@ TEST_F(WirelessFeMainViewModelTest, AModeChangeRestartsTheSameBoxWithItsRoomAndA
   EXPECT_EQ(callsOf("startScreen")[1], R"({"code":"888888","cast_mode":1,"share_audio":true})");
   EXPECT_EQ(fe().getMainScreenName(), "A1");
   EXPECT_TRUE(fe().isCasting());
+  // An extend cast's end names no box: the main box leaves the boxes cast
+  // to all the same, so the next cast does not count it.
+  WirelessFeLogic::stopConnectDirectly();
+  clock.flush();
+  EXPECT_FALSE(fe().isCasting());
+  EXPECT_TRUE(casting().empty());
+  start({{"cast_code", "777777"}, {"mode", 0}});
+  ASSERT_TRUE(fe().isCasting());
+  EXPECT_EQ(fe().queryCastingDeviceNum(), 1u);
   // Not casting, only the mode changes.
   WirelessFeLogic::stopConnectDirectly();
   clock.flush();
   WirelessFeLogic::modeChange(0);
   clock.advance(1000);
   EXPECT_EQ(WirelessFeModeViewModel::instance().castMode(), 0);
-  EXPECT_EQ(callsOf("startScreen").size(), 2u);
+  EXPECT_EQ(callsOf("startScreen").size(), 3u);
 }
 
 TEST_F(WirelessFeMainViewModelTest, AddingABusyBoxAsksFirstAndOnlyWhileCasting) {

@@ -13,7 +13,6 @@
 #include "app/casting/pages/cast_btn_widget.h"
 #include "app/casting/pages/page_parts.h"
 #include "app/l10n/s.h"
-#include "app/l10n/window_text.h"
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/pointer_region.h"
@@ -300,7 +299,8 @@ DeviceItem3Widget::DeviceItem3Widget(DeviceEntry entity, std::function<void()> o
   column->addWidget(title_);
   const std::string code =
       entity && entity->searchResultItemData ? entity->searchResultItemData->tpCode.value_or("") : "";
-  code_ = pageText(WindowTexts().wireless_cast_code_label() + code, 13, kGrey);
+  // The label is the same in every language.
+  code_ = pageText("投屏码：" + code, 13, kGrey);
   column->addWidget(code_);
   column->addStretch();
   row->addLayout(column);

@@ -143,10 +143,10 @@ TEST_F(DeviceItemWidgetsTest, SuggestedRowsAndRoomCardsTickTheirRoomAndTakeTapsA
   EXPECT_EQ(card->size(), QSize(330, 67));
   EXPECT_EQ(row->checkImage(), "images/wireless/device_selected.svg");
   EXPECT_EQ(card->checkImage(), "images/wireless/device_unselected.svg");
-  EXPECT_EQ(card->code()->text().toStdString(), "Projection code: ");
-  EXPECT_EQ(card2->code()->text().toStdString(), "Projection code: 888888");
+  EXPECT_EQ(card->code()->text().toStdString(), "投屏码：");
+  EXPECT_EQ(card2->code()->text().toStdString(), "投屏码：888888");
   EXPECT_EQ(card2->title()->text().toStdString(), "A1\xEF\xBC\x88Tower\xEF\xBC\x89");
-  // A Chinese window labels the code in Chinese.
+  // A Chinese window labels the code alike.
   S::load(Locale{"zh", {}, {}});
   auto* chinese = new DeviceItem3Widget(picked, nullptr, &window);
   EXPECT_EQ(chinese->code()->text().toStdString(), "投屏码：888888");

@@ -76,7 +76,7 @@ TEST_F(SugSceneWidgetTest, TickedRoomsAreCountedAndTheLinkSwitchesToTypingACode)
   ASSERT_EQ(vm().viewType(), ViewType::SCENE_SELECT_SUG_DEVICES);
   open();
   ASSERT_EQ(scene->rows().size(), 4u);
-  EXPECT_EQ(scene->rows()[0]->code()->text().toStdString(), "Projection code: 888888");
+  EXPECT_EQ(scene->rows()[0]->code()->text().toStdString(), "投屏码：888888");
   EXPECT_EQ(scene->rows()[3]->title()->text().toStdString(), "B2\xEF\xBC\x88" "Annex\xEF\xBC\x89");
   DeviceItem3Widget* first = scene->rows()[0];
   QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(300, 30));

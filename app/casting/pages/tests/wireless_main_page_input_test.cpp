@@ -6,6 +6,8 @@
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include "app/casting/pages/cast_btn_widget.h"
@@ -376,6 +378,70 @@ TEST_F(WirelessMainPageInputTest, AChosenRoomIsDeletedFromItsHoverIcon) {
   settleUi();
   EXPECT_TRUE(input->searchRows().empty());
   EXPECT_TRUE(vm().appendDevices().empty());
+}
+
+// The suggested rooms as the pointer uses them: a row ticks on a press that
+// stays close, the dimmed button takes no click, the link switches to typing
+// a code, and the wheel scrolls the rooms.
+TEST_F(WirelessMainPageInputTest, SuggestedRoomsTickFromThePointerAndTheLinkSwitchesToTheCode) {
+  meetings({{"A1", 100}, {"B2", 200}});
+  open();
+  awaitSuggestions();
+  settleUi();
+  auto* sug = scene<SugSceneWidget>();
+  ASSERT_NE(sug, nullptr);
+  ASSERT_EQ(sug->rows().size(), 4u);
+  // Dimmed: a click reaches no cast.
+  pointer->click(*sug->castButton(), QPointF(100, 22));
+  settleUi();
+  EXPECT_TRUE(callsOf("startScreen").empty());
+
+  // High on the row: the block shows the top of the last one.
+  const QPointF onRow(100, 20);
+  const window_events::TapStroke strokes[] = {
+      {"pressed and dragged off the row", onRow, {QPointF(100, 120)}, QPointF(100, 120), false},
+      {"dragged off and back", onRow, {QPointF(100, 120), QPointF(100, 25)}, onRow, false},
+      {"press and release on the row", onRow, {}, onRow, true},
+  };
+  for (const auto& s : strokes) {
+    SCOPED_TRACE(s.name);
+    const bool before = vm().sugDevices()[0]->isSelected;
+    pointer->stroke(*sug->rows()[0], s);
+    settleUi();
+    EXPECT_EQ(vm().sugDevices()[0]->isSelected != before, s.taps);
+  }
+  // A press on the ground let go on a row ticks nothing.
+  pointer->press(*mainPage, ground());
+  pointer->move(*sug->rows()[1], onRow);
+  pointer->release(*sug->rows()[1], onRow);
+  settleUi();
+  EXPECT_FALSE(vm().sugDevices()[1]->isSelected);
+  pointer->click(*sug->rows()[3], onRow);
+  settleUi();
+  EXPECT_EQ(sug->castButton()->label()->text(), "Start Projection(2)");
+
+  pointer->click(*sug->rows()[1], onRow);
+  pointer->click(*sug->rows()[2], onRow);
+  settleUi();
+  EXPECT_EQ(sug->castButton()->label()->text(), "Start Projection(4)");
+  // The rooms scroll under the wheel, as they are more than the block shows.
+  auto* rooms = sug->findChild<QScrollArea*>();
+  ASSERT_NE(rooms, nullptr);
+  ASSERT_GT(rooms->verticalScrollBar()->maximum(), 0);
+  pointer->wheel(*sug->rows()[0], onRow, QPoint(0, -120));
+  EXPECT_EQ(rooms->verticalScrollBar()->value(), rooms->verticalScrollBar()->maximum());
+
+  host.clearSent();
+  auto* link = dynamic_cast<_DesktopHoverButtonState*>(sug->switchLink());
+  ASSERT_NE(link, nullptr);
+  pointer->stroke(*link, window_events::middleOf(*link), {QPointF(-60, 80)}, QPointF(-60, 80));
+  settleUi();
+  EXPECT_EQ(vm().viewType(), ViewType::SCENE_SELECT_SUG_DEVICES);
+  pointer->click(*link, window_events::middleOf(*link));
+  settleUi();
+  EXPECT_EQ(vm().viewType(), ViewType::SCENE_INPUT_CODE);
+  EXPECT_NE(scene<InputCodeSceneWidget>(), nullptr);
+  EXPECT_EQ(host.sentMessages("local_report").size(), 1u);
 }
 
 }  // namespace

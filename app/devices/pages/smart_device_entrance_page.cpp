@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -74,10 +75,22 @@ class HelpLink : public QLabel {
   }
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!tap_.press(event)) return QLabel::mousePressEvent(event);
+    event->accept();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    tap_.move(event);
+    QLabel::mouseMoveEvent(event);
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (TapArea::isTap(event, this))
+    if (event->button() != Qt::LeftButton) return QLabel::mouseReleaseEvent(event);
+    if (tap_.release(event))
       SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("open_help_page"));
   }
+
+ private:
+  PrimaryTap tap_;
 };
 
 }  // namespace

@@ -122,8 +122,33 @@ bool TapArea::isTap(const QMouseEvent* event, const QWidget* widget) {
   return event->button() == Qt::LeftButton && widget->rect().contains(event->position().toPoint());
 }
 
+bool PrimaryTap::press(const QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return false;
+  slop_.press(event->globalPosition());
+  return true;
+}
+
+bool PrimaryTap::move(const QMouseEvent* event) { return slop_.move(event->globalPosition()); }
+
+bool PrimaryTap::release(const QMouseEvent* event) {
+  return event->button() == Qt::LeftButton &&
+         slop_.release(event->globalPosition()) == TapSlop::Release::tap;
+}
+
+// Without a tap of its own the area leaves the press to the views behind.
+void TapArea::mousePressEvent(QMouseEvent* event) {
+  if (!onTap_ || !tap_.press(event)) return QWidget::mousePressEvent(event);
+  event->accept();
+}
+
+void TapArea::mouseMoveEvent(QMouseEvent* event) {
+  tap_.move(event);
+  QWidget::mouseMoveEvent(event);
+}
+
 void TapArea::mouseReleaseEvent(QMouseEvent* event) {
-  if (isTap(event, this) && onTap_) onTap_();
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  if (tap_.release(event) && onTap_) onTap_();
 }
 
 bool isActivateKey(const QKeyEvent* event) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/shell/controls/tap_slop.h"
+
 class QImage;
 class QKeyEvent;
 class QLabel;
@@ -57,8 +59,26 @@ void sendDeviceOperation(int64_t funcId);
 // button.
 bool isActivateKey(const QKeyEvent* event);
 
-// A widget a click runs `onTap` on (a release inside it), with the hand
-// cursor; it repaints on entering and leaving, for a hovered look.
+// The UI runtime's tap on a view: the primary button pressed on it and let
+// go with the pointer still within the tap slop of where it went down,
+// wherever that is; a move further cancels it for good. Other buttons are
+// no tap.
+class PrimaryTap {
+ public:
+  // True when the press is the primary button's: the view takes it.
+  bool press(const QMouseEvent* event);
+  // True when this move takes the held press too far: it is cancelled now.
+  bool move(const QMouseEvent* event);
+  // True when this release completes a tap.
+  bool release(const QMouseEvent* event);
+  bool held() const { return slop_.held(); }
+
+ private:
+  TapSlop slop_;
+};
+
+// A widget a tap runs `onTap` on, with the hand cursor; it repaints on
+// entering and leaving, for a hovered look.
 class TapArea : public QWidget {
  public:
   TapArea(std::function<void()> onTap, QWidget* parent);
@@ -75,6 +95,8 @@ class TapArea : public QWidget {
  protected:
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
@@ -84,6 +106,7 @@ class TapArea : public QWidget {
 
  private:
   bool hovered_ = false;
+  PrimaryTap tap_;
 };
 
 // One of the app's pictures drawn to the widget's size; a tap runs `onTap`

@@ -209,8 +209,19 @@ void SmartDeviceModeMenuItem::leaveEvent(QEvent*) {
   update();
 }
 
+void SmartDeviceModeMenuItem::mousePressEvent(QMouseEvent* event) {
+  if (!tap_.press(event)) return QWidget::mousePressEvent(event);
+  event->accept();
+}
+
+void SmartDeviceModeMenuItem::mouseMoveEvent(QMouseEvent* event) {
+  tap_.move(event);
+  QWidget::mouseMoveEvent(event);
+}
+
 void SmartDeviceModeMenuItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (TapArea::isTap(event, this) && onPress_) onPress_();
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  if (tap_.release(event) && onPress_) onPress_();
 }
 
 SmartDeviceModeMenu::SmartDeviceModeMenu(Choice normal, Choice grid, Choice fullScreen,
@@ -359,17 +370,27 @@ void SmartDeviceMenuItem::leaveEvent(QEvent*) {
   update();
 }
 
+// A disabled item takes no press: it goes on to the views behind.
 void SmartDeviceMenuItem::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
+  if (disabled_ || !tap_.press(event)) return QWidget::mousePressEvent(event);
+  event->accept();
   pressed_ = true;
   update();
 }
 
+void SmartDeviceMenuItem::mouseMoveEvent(QMouseEvent* event) {
+  if (tap_.move(event)) {
+    pressed_ = false;
+    update();
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
 void SmartDeviceMenuItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
   pressed_ = false;
   update();
-  if (TapArea::isTap(event, this) && onPress_) onPress_();
+  if (tap_.release(event) && onPress_) onPress_();
 }
 
 ClickStateImageWidget::ClickStateImageWidget(QString normal, QString pressed,
@@ -393,25 +414,21 @@ void ClickStateImageWidget::paintEvent(QPaintEvent*) {
 }
 
 void ClickStateImageWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  cancelled_ = false;
+  if (!tap_.press(event)) return QWidget::mousePressEvent(event);
+  event->accept();
   update(ImageState::down);
 }
 
 void ClickStateImageWidget::mouseMoveEvent(QMouseEvent* event) {
-  // Dragged off the button: the tap is cancelled at once, the button up.
-  if (!(event->buttons() & Qt::LeftButton) || cancelled_ ||
-      rect().contains(event->position().toPoint()))
-    return;
-  cancelled_ = true;
-  update(ImageState::up);
+  // Moved past the tap slop: the tap is cancelled, the button up again.
+  if (tap_.move(event)) update(ImageState::up);
+  QWidget::mouseMoveEvent(event);
 }
 
 void ClickStateImageWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const bool tapped = tap_.release(event);
   update(ImageState::up);
-  const bool tapped = !cancelled_ && TapArea::isTap(event, this);
-  cancelled_ = false;
   if (tapped && onTap_) onTap_();
 }
 

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/devices/pages/smart_device_page_utils.h"
+
 namespace device_link {
 
 // The pointer under the pop-up panels: a downward triangle 12 by 6.
@@ -31,6 +33,8 @@ class SmartDeviceModeMenuItem : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   // A text button: reached with Tab, pressed with Space or Enter too.
   void keyPressEvent(QKeyEvent* event) override;
@@ -41,6 +45,7 @@ class SmartDeviceModeMenuItem : public QWidget {
   QString label_;
   std::function<void()> onPress_;
   bool hovered_ = false;
+  PrimaryTap tap_;
 };
 
 // Normal, grid and full-screen layout; each callback gets the menu, so its
@@ -99,6 +104,7 @@ class SmartDeviceMenuItem : public QWidget {
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   // A text button: reached with Tab, pressed with Space or Enter too.
   void keyPressEvent(QKeyEvent* event) override;
@@ -112,11 +118,12 @@ class SmartDeviceMenuItem : public QWidget {
   bool disabled_;
   bool hovered_ = false;
   bool pressed_ = false;
+  PrimaryTap tap_;
 };
 
 enum class ImageState { up, down };
 
-// Shows its pressed picture while held; a tap that ends on it runs `onTap`.
+// Shows its pressed picture while held; a completed tap runs `onTap`.
 class ClickStateImageWidget : public QWidget {
  public:
   ClickStateImageWidget(QString normal, QString pressed, std::function<void()> onTap,
@@ -137,7 +144,7 @@ class ClickStateImageWidget : public QWidget {
   QString pressed_;
   std::function<void()> onTap_;
   ImageState state_ = ImageState::up;
-  bool cancelled_ = false;
+  PrimaryTap tap_;
 };
 
 // A caption between two fading lines, 672 by 44.

@@ -9,6 +9,7 @@
 
 #include "app/devices/host/tests/smart_device_window_fixture.h"
 #include "app/services/host_api/host_api_codec.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -149,6 +150,38 @@ TEST_F(CallCardTest, ASecondLineCallAnswersAfterEndingTheMeeting) {
   frame();
   EXPECT_FALSE(card->isVisible());
   EXPECT_EQ(call().callLine, 0);
+}
+
+// The card's buttons worked through the window: a press that strays past the
+// tap slop answers nothing; one let go beside the pill, within it, taps.
+TEST_F(CallCardTest, TheCardsButtonsTapAsTheUIRuntimeTaps) {
+  host.ignoreHostEvent("event_get_user_infos");
+  auto* card = ringing(2001);
+  ASSERT_NE(card, nullptr);
+  window_events::Pointer pointer(*card);
+  const size_t rejects = functionsSent(FuncListModel::kRejectFuncId);
+  const window_events::TapStroke misses[] = {
+      {"moved along it past the slop", {4, 12}, {{14, 12}, {30, 12}}, {30, 12}, false},
+      {"dragged off and back", {40, 12}, {{40, 60}, {40, 12}}, {40, 12}, false},
+  };
+  for (const auto& s : misses) {
+    ASSERT_NE(card->hangupButton(), nullptr) << s.name;
+    pointer.stroke(*card->hangupButton(), s);
+    frame();
+    ASSERT_NE(card->answerButton(), nullptr) << s.name;
+    pointer.stroke(*card->answerButton(), s);
+    frame();
+    EXPECT_TRUE(card->isVisible()) << s.name;
+    EXPECT_EQ(call().callLine, 1) << s.name;
+  }
+  pointer.press(*card, {4, 4});
+  pointer.release(*card->hangupButton(), {40, 12});
+  frame();
+  EXPECT_EQ(call().callLine, 1) << "a press elsewhere let go on hang-up";
+  pointer.stroke(*card->hangupButton(), {4, 12}, {{0, 12}}, {-10, 12});
+  frame();
+  EXPECT_FALSE(card->isVisible());
+  EXPECT_TRUE(settle([&] { return functionsSent(FuncListModel::kRejectFuncId) == rejects + 1; }));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "app/devices/host/tests/smart_device_window_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
+#include "app/devices/pages/smart_device_manage_meeting_page.h"
 #include "app/shell/controls/state_arrow_svg_button.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -95,6 +97,72 @@ TEST_F(CameraControlTest, ARedArrowStillSendsOneStepAndAHeldOneSendsOnlyOnReleas
   EXPECT_EQ(actions()[4], "ptz_reset");
   QTest::mouseClick(panel.foldButton(), Qt::LeftButton);
   EXPECT_EQ(folds, 1);
+}
+
+// The panel as the manage page shows it, worked through the window: the
+// reset pill and the zoom icons tap as the UI runtime taps, the pointer
+// staying within the tap slop of where it went down, released on the control
+// or beside it.
+TEST_F(CameraControlTest, ThePanelsButtonsTapAsTheWindowDeliversThePointer) {
+  ASSERT_TRUE(inMeeting());
+  device_link::SmartDeviceManageMeetingPage* page = nullptr;
+  ASSERT_TRUE(settle([&] {
+    for (int i = navigator().depth() - 1; i >= 0 && !page; --i)
+      page =
+          dynamic_cast<device_link::SmartDeviceManageMeetingPage*>(navigator().routeAt(i)->view());
+    return page != nullptr;
+  }));
+  frame();
+  window_events::Pointer pointer(*page);
+  pointer.click(*page->inflateButton());
+  frame();
+  SmartDeviceCameraControl* panel = page->cameraControl();
+  ASSERT_NE(panel, nullptr);
+
+  using window_events::TapStroke;
+  const TapStroke strokes[] = {
+      {"a click", {12, 16}, {}, {12, 16}, true},
+      {"let go just beside", {4, 16}, {{0, 16}}, {-10, 16}, true},
+      {"moved along it past the slop", {4, 16}, {{14, 16}, {23, 16}}, {23, 16}, false},
+      {"dragged off and back", {12, 16}, {{12, 40}, {12, 60}, {12, 40}}, {12, 16}, false},
+  };
+  const std::pair<QWidget*, const char*> controls[] = {
+      {panel->resetButton(), "ptz_reset"},
+      {panel->zoomInButton(), "ptz_zoom_in"},
+      {panel->zoomOutButton(), "ptz_zoom_out"},
+  };
+  for (const auto& [control, action] : controls) {
+    for (const TapStroke& s : strokes) {
+      sent.clear();
+      pointer.stroke(*control, s);
+      settle([] { return false; }, 30);
+      EXPECT_EQ(actions(), s.taps ? std::vector<std::string>{action} : std::vector<std::string>{})
+          << action << ": " << s.name;
+    }
+    // A press elsewhere let go on the control, and the other buttons, tap nothing.
+    sent.clear();
+    pointer.press(*panel, {4, 4});
+    pointer.release(*control, window_events::middleOf(*control));
+    pointer.click(*control, window_events::middleOf(*control), Qt::RightButton);
+    settle([] { return false; }, 30);
+    EXPECT_TRUE(actions().empty()) << action;
+  }
+
+  // An arrow held long sends one step, on its release through the window.
+  model().leftEnableState = device_link::hold<device_link::LeftEnableState>(true);
+  model().notifyListeners();
+  frame();
+  sent.clear();
+  QWidget& left = *panel->arrow(ArcDirection::left);
+  pointer.press(left, window_events::middleOf(left));
+  EXPECT_TRUE(panel->arcShown(ArcDirection::left));
+  clock.advance(5000);
+  settle([] { return false; }, 30);
+  EXPECT_TRUE(actions().empty());
+  pointer.release(left, window_events::middleOf(left));
+  EXPECT_FALSE(panel->arcShown(ArcDirection::left));
+  ASSERT_TRUE(settle([&] { return actions().size() == 1; }));
+  EXPECT_EQ(actions(), std::vector<std::string>{"ptz_left"});
 }
 
 TEST_F(CameraControlTest, TheZoomShowsWholePercents) {

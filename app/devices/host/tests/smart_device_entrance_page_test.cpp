@@ -23,6 +23,7 @@
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -101,8 +102,8 @@ TEST_F(SmartDeviceEntrancePageTest, AServiceWithoutTokensLinksTheRoomAllTheSame)
   EXPECT_TRUE(uncaught.empty());
 }
 
-// A tap is the primary button released inside the control: a secondary
-// click, or a press that ends outside, does nothing.
+// A secondary click, or a press let go far from where it went down, does
+// nothing.
 TEST_F(SmartDeviceEntrancePageTest, OnlyAPrimaryClickInsideTapsTheLinkedPagesControls) {
   auto device = world.roomDevice().device();
   device.functions = {12, 24, 18};
@@ -144,6 +145,30 @@ TEST_F(SmartDeviceEntrancePageTest, OnlyAPrimaryClickInsideTapsTheLinkedPagesCon
   QTest::mouseClick(page->connectedView()->disconnectButton(), Qt::LeftButton, {}, QPoint(6, 6));
   frame();
   EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
+}
+
+// The help link worked through the window: a tap is a press kept within the
+// tap slop of where it went down, let go on the link or beside it.
+TEST_F(SmartDeviceEntrancePageTest, TheHelpLinkTapsAsTheUIRuntimeTaps) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  frame();
+  window_events::Pointer pointer(*page);
+  const window_events::TapStroke strokes[] = {
+      {"a click", {10, 6}, {}, {10, 6}, true},
+      {"let go just beside", {2, 6}, {{0, 6}}, {-10, 6}, true},
+      {"moved along it past the slop", {2, 6}, {{12, 6}, {24, 6}}, {24, 6}, false},
+      {"dragged off and back", {10, 6}, {{10, 60}, {10, 6}}, {10, 6}, false},
+  };
+  for (const auto& s : strokes) {
+    host.clearSent();
+    pointer.stroke(*page->helpLink(), s);
+    EXPECT_EQ(smartEvents("open_help_page"), s.taps ? 1u : 0u) << s.name;
+  }
+  host.clearSent();
+  pointer.press(*page, {4, 4});
+  pointer.release(*page->helpLink(), {10, 6});
+  EXPECT_EQ(smartEvents("open_help_page"), 0u) << "a press elsewhere let go on the link";
 }
 
 // The unlink button shows the packaged broken-link picture before its text.

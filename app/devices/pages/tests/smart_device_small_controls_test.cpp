@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "platform/engine/testing/window_events.h"
+
 namespace {
 
 using pages_testing::app;
@@ -239,6 +241,40 @@ TEST_F(SmallControlsTest, AnImageButtonDraggedAwayReturnsToNormalWithoutATap) {
   QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(button.shownImage(), "images/smart_device/screen_n.png");
+}
+
+// Through its window: the button is down from the press until the tap ends
+// or is cancelled by a move past the tap slop, wherever the pointer is; a
+// release within the slop, on the button or beside it, taps.
+TEST_F(SmallControlsTest, AnImageButtonTapsAsTheUIRuntimeTaps) {
+  struct Case {
+    window_events::TapStroke stroke;
+    ImageState whileHeld;
+  } cases[] = {
+      {{"a click", {36, 24}, {}, {36, 24}, true}, ImageState::down},
+      {{"let go just beside", {4, 24}, {{-4, 24}}, {-10, 24}, true}, ImageState::down},
+      {{"moved along it past the slop", {4, 24}, {{20, 24}, {40, 24}}, {40, 24}, false},
+       ImageState::up},
+      {{"dragged off and back", {36, 24}, {{36, 90}, {36, 24}}, {36, 24}, false}, ImageState::up},
+  };
+  for (const Case& c : cases) {
+    int taps = 0;
+    ClickStateImageWidget button("images/smart_device/screen_n.png",
+                                 "images/smart_device/screen_hl.png", [&] { ++taps; });
+    button.resize(72, 48);
+    button.show();
+    window_events::Pointer pointer(button);
+    const window_events::TapStroke& s = c.stroke;
+    pointer.move(button, s.down);
+    pointer.press(button, s.down);
+    EXPECT_EQ(button.state(), ImageState::down) << s.name;
+    for (const QPointF& at : s.path) pointer.move(button, at);
+    pointer.move(button, s.up);
+    EXPECT_EQ(button.state(), c.whileHeld) << s.name;
+    pointer.release(button, s.up);
+    EXPECT_EQ(button.state(), ImageState::up) << s.name;
+    EXPECT_EQ(taps, s.taps ? 1 : 0) << s.name;
+  }
 }
 
 // Only the primary button presses: a right or middle click on a toolbar

@@ -1,9 +1,11 @@
 #include "app/casting/pages/casting_scene_widget.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/casting/pages/cast_btn_widget.h"
 #include "app/casting/pages/cast_mode_widgets.h"
@@ -21,6 +23,7 @@ constexpr int kWidth = 330;
 constexpr int kBlockHeight = 260;
 constexpr int kMainRowHeight = 56;
 constexpr int kRowHeight = 44;
+constexpr int kTitleGap = 8;
 
 // The row's "cast" button adds the box again, its "stop" button drops it.
 std::function<void(bool)> castOrStop(const WirelessMainViewModel::Entry& entry) {
@@ -40,12 +43,18 @@ CastingSceneWidget::CastingSceneWidget(QWidget* parent)
   const S s;
   QVBoxLayout* page = pageColumn(this, 16);
   page->setAlignment(Qt::AlignHCenter);
+  // The title row: the title, then how long the cast has lasted.
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setContentsMargins(0, 0, 0, 0);
+  titleRow->setSpacing(kTitleGap);
   title_ = new WirelessTitleWidget(QString::fromStdString(s.RiravaDoru_status_casting()));
-  page->addWidget(title_, 0, Qt::AlignHCenter);
+  titleRow->addWidget(title_, 0, Qt::AlignVCenter);
   duration_ = pageText("", 14, QColor(0xFF8F959E));
-  duration_->setFixedWidth(kWidth);
-  duration_->setAlignment(Qt::AlignCenter);
-  page->addWidget(duration_, 0, Qt::AlignHCenter);
+  duration_->setMaximumWidth(std::max(0, kWidth - title_->width() - kTitleGap));
+  duration_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  titleRow->addWidget(duration_, 0, Qt::AlignVCenter);
+  page->addLayout(titleRow);
+  page->setAlignment(titleRow, Qt::AlignHCenter);
 
   auto* block = new QWidget;
   block->setFixedWidth(kWidth + 8);
@@ -96,8 +105,8 @@ void CastingSceneWidget::buildDuration() {
   const std::string& text = durationVm_.castDurationText();
   if (shownDuration_ == text) return;
   shownDuration_ = text;
-  duration_->setText(
-      QFontMetrics(duration_->font()).elidedText(QString::fromStdString(text), Qt::ElideRight, kWidth));
+  duration_->setText(QFontMetrics(duration_->font())
+                         .elidedText(QString::fromStdString(text), Qt::ElideRight, duration_->maximumWidth()));
 }
 
 DeviceItem1Widget* CastingSceneWidget::selectedRow(const WirelessMainViewModel::Entry& entry, bool first) {

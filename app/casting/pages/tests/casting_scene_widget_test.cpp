@@ -78,6 +78,13 @@ TEST_F(CastingSceneWidgetTest, OneBoxShowsTheMainScreenRowTheDurationAndTheFinis
   clock.advance(1000);
   settleUi();
   EXPECT_EQ(scene->duration()->text(), "00:01");
+  // On the title's row, after the title.
+  const QRect titleBox(scene->title()->mapTo(window.get(), QPoint(0, 0)), scene->title()->size());
+  const QRect durationBox(scene->duration()->mapTo(window.get(), QPoint(0, 0)), scene->duration()->size());
+  EXPECT_GE(durationBox.left(), titleBox.right());
+  EXPECT_NEAR(durationBox.center().y(), titleBox.center().y(), 2);
+  EXPECT_EQ(durationBox.width(), scene->duration()->sizeHint().width()) << "as wide as its text";
+  saveTestImage(renderWidget(window.get()), "wireless_casting_scene_title_en");
   EXPECT_EQ(scene->selectedRows()[0], main) << "a tick redraws no row";
 
   // "Add other projection" adds a row that casts from its hover.

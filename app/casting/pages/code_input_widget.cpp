@@ -128,9 +128,9 @@ void CodeInputWidget::_onTextChanged() {
 
 bool CodeInputWidget::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-    const bool focused = event->type() == QEvent::FocusIn;
-    engine::post([this, alive = alive_, focused] {
-      if (*alive) viewModel_.onFocusChange(focused);
+    // The focus as it stands when the turn comes, not as this change left it.
+    engine::post([this, alive = alive_] {
+      if (*alive) viewModel_.onFocusChange(field_->hasFocus());
     });
   }
   return QWidget::eventFilter(watched, event);

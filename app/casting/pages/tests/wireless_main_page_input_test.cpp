@@ -444,4 +444,21 @@ TEST_F(WirelessMainPageInputTest, SuggestedRoomsTickFromThePointerAndTheLinkSwit
   EXPECT_EQ(host.sentMessages("local_report").size(), 1u);
 }
 
+// The field hears its focus on the next turn of the loop, as it then stands:
+// a click into it and one elsewhere before that turn leave it as it was.
+TEST_F(WirelessMainPageInputTest, TheCodeFieldHearsItsFocusAsItStandsOnTheNextTurn) {
+  open();
+  auto* input = scene<InputCodeSceneWidget>();
+  ASSERT_NE(input, nullptr);
+  CodeInputWidget* code = input->codeInput();
+  const size_t builds = logCount("[_CodeInputWidgetState]--build");
+  pointer->click(*code->field(), window_events::middleOf(*code->field()));
+  pointer->click(*mainPage, ground());
+  ASSERT_FALSE(code->field()->hasFocus());
+  settleUi();
+  EXPECT_FALSE(code->viewModel().hasFocus());
+  EXPECT_EQ(logCount("[_CodeInputWidgetState]--build"), builds) << "nothing changed when the turn came";
+  EXPECT_EQ(code->borderColor(), QColor::fromRgba(CodeInputWidget::kIdleBorder));
+}
+
 }  // namespace

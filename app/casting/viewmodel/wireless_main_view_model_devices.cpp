@@ -6,7 +6,6 @@
 #include "app/casting/logic/calendar_logic.h"
 #include "app/casting/logic/wireless_report.h"
 #include "app/casting/viewmodel/wireless_main_view_model.h"
-#include "app/casting/viewmodel/wireless_state_view_models.h"
 #include "app/l10n/s.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
@@ -181,8 +180,8 @@ void WirelessMainViewModel::_reset() {
 void WirelessMainViewModel::stopAllScreens() { _stopAllScreens(getMainScreenCode()); }
 
 void WirelessMainViewModel::_stopAllScreens(const std::string& code) {
-  // An extend cast only ends with a stop in its own mode.
-  const CastRequest request{code, WirelessModeViewModel::instance().castMode()};
+  // A mirror stop ends every cast of the kit, an extend cast's included.
+  const CastRequest request{code};
   const engine::Future<std::optional<ScreenStateEntity>> stopped = WirelessLogic::stopAllScreens(request);
   stopped.onComplete([stopped] {
     if (!stopped.hasError()) return;

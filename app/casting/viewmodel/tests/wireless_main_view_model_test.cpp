@@ -228,7 +228,7 @@ TEST_F(WirelessMainViewModelTest, AStartThatHearsNoStateIsOnlyLoggedAndKeepsSpin
   EXPECT_FALSE(vm().isStartCasting());
 }
 
-TEST_F(WirelessMainViewModelTest, StoppingEndsEveryCastInItsOwnModeAndAsksOnlyForSeveralBoxes) {
+TEST_F(WirelessMainViewModelTest, StoppingEndsEveryCastInMirrorModeAndAsksOnlyForSeveralBoxes) {
   vm().initContext(page());
   WirelessModeViewModel::instance().onExtendModeCheckBoxClick();
   castTo("888888");
@@ -236,7 +236,8 @@ TEST_F(WirelessMainViewModelTest, StoppingEndsEveryCastInItsOwnModeAndAsksOnlyFo
   vm().onCastBtnTap();
   clock.flush();
   EXPECT_EQ(dialog(), nullptr) << "one box: no question";
-  EXPECT_EQ(callsOf("stopScreen"), Strings{R"({"cast_mode":1})"});
+  // An extend cast too is stopped as a mirror cast: that stop ends every cast.
+  EXPECT_EQ(callsOf("stopScreen"), Strings{R"({"cast_mode":0})"});
   EXPECT_EQ(vm().viewType(), ViewType::SCENE_INPUT_CODE);
   EXPECT_FALSE(vm().isCasting());
   // Once for the stop, once for the end the plugin reports.

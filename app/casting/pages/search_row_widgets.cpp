@@ -174,7 +174,7 @@ ToSearchDeviceItemWidget::ToSearchDeviceItemWidget(Params params, QWidget* paren
   setFixedSize(kWidth, kHeight);
   editor_ = new QLineEdit(this);
   editor_->hide();
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
     if (from == editor_ || to == editor_) _onFocusChange();
   });
   // On the next turn: the tap that starts editing comes from inside the item.
@@ -187,6 +187,9 @@ ToSearchDeviceItemWidget::ToSearchDeviceItemWidget(Params params, QWidget* paren
 }
 
 ToSearchDeviceItemWidget::~ToSearchDeviceItemWidget() {
+  // Before the children go: freeing the focused field moves the focus, which
+  // this row must no longer hear.
+  disconnect(focusWatch_);
   *alive_ = false;
   for (engine::TimerId t : timers_) engine::Scheduler::current().cancel(t);
 }

@@ -128,5 +128,6 @@ class ToSearchDeviceItemWidget : public QWidget {
   WirelessSearchWidget* field_ = nullptr;
   DeviceItem1Widget* item_ = nullptr;
   std::vector<engine::TimerId> timers_;
+  QMetaObject::Connection focusWatch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "app/casting/pages/cast_btn_widget.h"
 #include "app/casting/pages/casting_scene_widget.h"
@@ -459,6 +460,60 @@ TEST_F(WirelessMainPageInputTest, TheCodeFieldHearsItsFocusAsItStandsOnTheNextTu
   EXPECT_FALSE(code->viewModel().hasFocus());
   EXPECT_EQ(logCount("[_CodeInputWidgetState]--build"), builds) << "nothing changed when the turn came";
   EXPECT_EQ(code->borderColor(), QColor::fromRgba(CodeInputWidget::kIdleBorder));
+}
+
+// While casting, a room added with the add link is searched and picked with
+// the pointer and keys, casts from its hover button, and the rooms scroll
+// under the wheel once the block is full; the page may close while a
+// room's field has the focus.
+TEST_F(WirelessMainPageInputTest, ARoomAddedWhileCastingCastsFromItsHoverButton) {
+  castTo("888888");
+  open();
+  auto* casting = scene<CastingSceneWidget>();
+  ASSERT_NE(casting, nullptr);
+  auto* add = casting->appendButton()->findChild<_DesktopHoverButtonState*>();
+  ASSERT_NE(add, nullptr);
+  pointer->click(*add, window_events::middleOf(*add));
+  settleUi();
+  ASSERT_EQ(casting->searchRows().size(), 1u);
+  ToSearchDeviceItemWidget* row = casting->searchRows()[0];
+  ASSERT_TRUE(row->editor()->hasFocus());
+  keys("B2");
+  ASSERT_NE(popup(), nullptr);
+  pointer->click(*popup()->rows()[0], QPointF(60, 20));
+  settleUi();
+  ASSERT_NE(row->deviceItem(), nullptr);
+
+  plugin.quietCodes = {"777777"};
+  hoverAt(*row->deviceItem(), QPointF(100, 22));
+  ASSERT_NE(row->deviceItem()->castButton(), nullptr);
+  EXPECT_EQ(row->deviceItem()->deleteIcon(), nullptr);
+  EXPECT_EQ(labelOf(row->deviceItem()->castButton()), "cast");
+  hoverAt(*row->deviceItem()->castButton(), QPointF(10, 13));
+  pointer->click(*row->deviceItem()->castButton(), QPointF(10, 13));
+  settleUi();
+  EXPECT_EQ(callsOf("appendScreen"), Strings{R"({"code":"777777"})"});
+  ASSERT_NE(row->deviceItem(), nullptr);
+  ASSERT_NE(row->deviceItem()->castButton(), nullptr) << "the pointer still rests on the room";
+  EXPECT_EQ(labelOf(row->deviceItem()->castButton()), "") << "the busy pill";
+  hoverAt(*mainPage, ground());
+  EXPECT_EQ(row->deviceItem()->castButton(), nullptr);
+
+  // More rooms than the block shows: the wheel scrolls them.
+  for (int i = 0; i < 5; ++i) {
+    pointer->click(*add, window_events::middleOf(*add));
+    settleUi();
+  }
+  auto* rooms = casting->findChild<QScrollArea*>();
+  ASSERT_NE(rooms, nullptr);
+  ASSERT_GT(rooms->verticalScrollBar()->maximum(), 0);
+  pointer->wheel(*casting->selectedRows()[0], QPointF(100, 22), QPoint(0, -120));
+  EXPECT_GT(rooms->verticalScrollBar()->value(), 0);
+
+  // The window closes while the last room's field has the focus.
+  ASSERT_TRUE(casting->searchRows().back()->editor()->hasFocus());
+  delete std::exchange(mainPage, nullptr);
+  settleUi();
 }
 
 }  // namespace

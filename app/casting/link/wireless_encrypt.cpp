@@ -44,9 +44,9 @@ std::optional<std::string> WirelessEncrypt::encryptAES(const std::string& text) 
 std::optional<std::string> WirelessEncrypt::decryptAES(const std::string& text) {
   try {
     const std::string plain = aesCbcDecrypt(keyText(), iv(), base64Decode(text));
+    // Malformed sequences are replaced, not refused: the message still counts.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = utf8.decode(QByteArrayView(plain.data(), static_cast<qsizetype>(plain.size())));
-    if (utf8.hasError()) throw std::runtime_error("the plain text is not UTF-8");
     return decoded.toStdString();
   } catch (const std::exception& e) {
     LogUtil::error(kTag, std::string("decrypt error: ") + e.what());

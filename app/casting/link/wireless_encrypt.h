@@ -19,8 +19,8 @@ class WirelessEncrypt {
   static bool existEncryptKey();
   // Base64 of the cipher text, or none (logged) on any failure.
   static std::optional<std::string> encryptAES(const std::string& text);
-  // The plain text, or none (logged) on any failure, a plain text that is
-  // not UTF-8 among them.
+  // The plain text, malformed UTF-8 replaced by U+FFFD, or none (logged) on
+  // any failure.
   static std::optional<std::string> decryptAES(const std::string& text);
 
   // VELACORD_CAST_LINK_IV when it has 16 bytes, else the default.

@@ -223,9 +223,8 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
     EXPECT_TRUE(settle([&] { return logCount(logged) > before; })) << logged;
   }
   EXPECT_TRUE(eventsOf("show_ask_uibc").size() == 1u) << "only the good ask reached the host";
-  // A plain text that is not UTF-8 does not decode: the frame does not decrypt.
+  // A plain text with bytes that are not UTF-8 is read with them replaced.
   const size_t decryptErrors = logCount("decrypt error: ");
-  const size_t undecrypted = logCount("recv decrypt data is null");
   box.sendRaw(
       Json{{"timestamp", t},
            {"message", base64Encode(aesCbcEncrypt(
@@ -234,15 +233,15 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
                                '\xff' + R"(","timestamp":)" + std::to_string(t) + "}"))}}
           .dump() +
       "\n");
-  ASSERT_TRUE(settle([&] { return logCount("recv decrypt data is null") > undecrypted; }));
-  EXPECT_EQ(logCount("decrypt error: "), decryptErrors + 1);
-  EXPECT_EQ(eventsOf("show_ask_uibc").size(), 1u);
+  ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 2u; }));
+  EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "R\xEF\xBF\xBD"}}));
+  EXPECT_EQ(logCount("decrypt error: "), decryptErrors);
   // A frame is read whatever its length, here over 100 KiB in many writes.
   const std::string longName(100000, 'L');
   const std::string longFrame = box.frameOf(boxMessage({{"action", "ask_uibc"}, {"name", longName}}));
   ASSERT_GT(longFrame.size(), 100u * 1024);
   for (size_t at = 0; at < longFrame.size(); at += 4096) box.sendRaw(longFrame.substr(at, 4096));
-  ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 2u; }));
+  ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 3u; }));
   EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", longName}}));
   box.send(boxMessage({{"action", "start_uibc"}}));
   EXPECT_TRUE(settle([&] { return link().uibcStatus() == WSUIBCStatus::WSUIBCStatusStart; })) << "still open";

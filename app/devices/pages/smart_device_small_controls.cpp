@@ -1,6 +1,5 @@
 #include "app/devices/pages/smart_device_small_controls.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -43,7 +42,8 @@ class VerticalSlider : public QWidget {
       : QWidget(parent), value_(std::move(value)), onPosition_(std::move(onPosition)) {
     setFixedSize(32, kSliderHeight);
     setObjectName(QStringLiteral("SmartDeviceVolumeSlider"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab, as the UI runtime's slider; a click does not focus it.
+    setFocusPolicy(Qt::TabFocus);
   }
 
  protected:
@@ -81,29 +81,22 @@ class VerticalSlider : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override {
     if (event->buttons() & Qt::LeftButton) report(event->position().y());
   }
-  // The keys and the wheel report the position one step (a page: ten) on.
+  // The arrow keys report the position a tenth of the range on, as the UI
+  // runtime's slider does on the desktop; it takes no other key and leaves
+  // the wheel to the views behind.
   void keyPressEvent(QKeyEvent* event) override {
-    int step = 0;
+    double unit = 0;
     switch (event->key()) {
-      case Qt::Key_Up: case Qt::Key_Right: step = 1; break;
-      case Qt::Key_Down: case Qt::Key_Left: step = -1; break;
-      case Qt::Key_PageUp: step = 10; break;
-      case Qt::Key_PageDown: step = -10; break;
+      case Qt::Key_Up: case Qt::Key_Right: unit = kKeyUnit; break;
+      case Qt::Key_Down: case Qt::Key_Left: unit = -kKeyUnit; break;
       default: return QWidget::keyPressEvent(event);
     }
     event->accept();
-    stepBy(step);
-  }
-  void wheelEvent(QWheelEvent* event) override {
-    wheel_ += event->angleDelta().y();
-    const int notches = wheel_ / QWheelEvent::DefaultDeltasPerStep;
-    wheel_ -= notches * QWheelEvent::DefaultDeltasPerStep;
-    event->accept();
-    if (notches) stepBy(notches * QApplication::wheelScrollLines());
+    onPosition_(100 * std::clamp(value_() / 100.0 + unit, 0.0, 1.0));
   }
 
  private:
-  void stepBy(int step) { onPosition_(std::clamp(value_() + step, 0, 100)); }
+  static constexpr double kKeyUnit = 0.1;
   void report(double y) {
     const double length = height() - 2.0 * kThumbRadius;
     const double value = std::clamp((kThumbRadius + length - y) / length, 0.0, 1.0) * 100;
@@ -120,7 +113,6 @@ class VerticalSlider : public QWidget {
   }
   std::function<int()> value_;
   std::function<void(double)> onPosition_;
-  int wheel_ = 0;
 };
 
 // A picture that runs `onTap` on a click.

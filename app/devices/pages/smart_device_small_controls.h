@@ -60,8 +60,8 @@ class SmartDeviceModeMenu : public QWidget {
 };
 
 // A vertical volume slider between a louder and a softer button, 0 to 100.
-// The slider answers a click on its track, a drag, the arrow and page keys
-// and the wheel alike: each reports a position.
+// The slider answers a click on its track, a drag and, once focused, the
+// arrow keys alike: each reports a position.
 class SmartDeviceVolumeSlideBar : public QWidget {
  public:
   SmartDeviceVolumeSlideBar(int volume, std::function<void(int)> onChanged,

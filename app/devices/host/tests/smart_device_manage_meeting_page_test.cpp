@@ -376,12 +376,13 @@ TEST_F(ManageMeetingPageTest, TheToolbarsPopUpsOpenAboveTheirItems) {
   frame();
   EXPECT_EQ(page()->popMenu(), nullptr);
 
-  // The bar's slider takes the keys; each new volume goes to the model.
+  // The bar's slider takes the arrow keys, a tenth of its range a key; each
+  // new volume goes to the model.
   tapItem("音量");
   volume = dynamic_cast<device_link::SmartDeviceVolumeSlideBar*>(page()->popMenu());
   ASSERT_NE(volume, nullptr);
   const int64_t before = model()._volume;
-  QTest::keyClick(volume->slider(), Qt::Key_PageUp);
+  QTest::keyClick(volume->slider(), Qt::Key_Up);
   EXPECT_EQ(model()._volume, std::min<int64_t>(100, before + 10));
   // Escape closes a pop-up as a press outside does.
   QTest::keyClick(navigator().topRoute()->view(), Qt::Key_Escape);

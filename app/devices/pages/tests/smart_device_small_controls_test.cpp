@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
-#include <QWheelEvent>
 #include <functional>
 
 #include "platform/engine/testing/window_events.h"
@@ -50,54 +49,51 @@ TEST_F(SmallControlsTest, TheVolumeBarReportsEachNewWholeNumberOnce) {
   EXPECT_NEAR(reported[1], 50, 2);
 }
 
-// The keys and the wheel move the slider as a drag does: each reported
-// position, truncated, is a new volume when it differs.
-TEST_F(SmallControlsTest, TheVolumeSliderAnswersTheKeysAndTheWheel) {
+// Once Tab has focused it, the slider takes the arrow keys as the UI
+// runtime's slider does on the desktop: each moves the position a tenth of
+// the range, and that position, truncated, is a new volume when it differs.
+// Other keys, the keys without focus and the wheel report nothing.
+TEST_F(SmallControlsTest, TheVolumeSliderTakesTheArrowKeysOnceFocused) {
+  enum Input { kFocusedKey, kUnfocusedKey, kWheel };
   struct Case {
     int start;
-    std::function<void(QWidget*)> input;
+    Input input;
+    Qt::Key key;
     std::vector<int> reported;
     const char* what;
-  };
-  auto key = [](Qt::Key k) { return [k](QWidget* w) { QTest::keyClick(w, k); }; };
-  auto wheel = [](int delta) {
-    return [delta](QWidget* w) {
-      QWheelEvent event(QPointF(16, 44), w->mapToGlobal(QPointF(16, 44)), QPoint(),
-                        QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                        false);
-      QApplication::sendEvent(w, &event);
-    };
-  };
-  const int lines = QApplication::wheelScrollLines();
-  const Case cases[] = {
-      {50, key(Qt::Key_Up), {51}, "up"},
-      {50, key(Qt::Key_Right), {51}, "right"},
-      {50, key(Qt::Key_Down), {49}, "down"},
-      {50, key(Qt::Key_Left), {49}, "left"},
-      {50, key(Qt::Key_PageUp), {60}, "page up"},
-      {50, key(Qt::Key_PageDown), {40}, "page down"},
-      {95, key(Qt::Key_PageUp), {100}, "page up near the top"},
-      {100, key(Qt::Key_Up), {}, "up at the top"},
-      {0, key(Qt::Key_Down), {}, "down at the bottom"},
-      {50, wheel(120), {50 + lines}, "a notch up"},
-      {50, wheel(-120), {50 - lines}, "a notch down"},
-      {50, wheel(60), {}, "half a notch"},
+  } cases[] = {
+      {50, kFocusedKey, Qt::Key_Up, {60}, "up"},
+      {50, kFocusedKey, Qt::Key_Right, {60}, "right"},
+      {50, kFocusedKey, Qt::Key_Down, {40}, "down"},
+      {50, kFocusedKey, Qt::Key_Left, {40}, "left"},
+      {95, kFocusedKey, Qt::Key_Up, {100}, "up near the top"},
+      {5, kFocusedKey, Qt::Key_Down, {0}, "down near the bottom"},
+      {100, kFocusedKey, Qt::Key_Up, {}, "up at the top"},
+      {0, kFocusedKey, Qt::Key_Down, {}, "down at the bottom"},
+      {50, kFocusedKey, Qt::Key_PageUp, {}, "page up"},
+      {50, kFocusedKey, Qt::Key_PageDown, {}, "page down"},
+      {50, kUnfocusedKey, Qt::Key_Up, {}, "up without focus"},
+      {50, kWheel, Qt::Key_unknown, {}, "the wheel"},
   };
   for (const Case& c : cases) {
     std::vector<int> reported;
     SmartDeviceVolumeSlideBar bar(c.start, [&](int v) { reported.push_back(v); });
     bar.show();
-    c.input(bar.slider());
+    window_events::Pointer pointer(bar);
+    QCoreApplication::processEvents();
+    // Shown alone, the bar's window focuses its only tab stop itself as it
+    // comes up; in the pop-up the pop-up's layer holds the keyboard.
+    bar.slider()->clearFocus();
+    if (c.input == kFocusedKey) window_events::keyClick(bar, Qt::Key_Tab);
+    EXPECT_EQ(bar.slider()->hasFocus(), c.input == kFocusedKey) << c.what;
+    if (c.input == kWheel) {
+      pointer.wheel(*bar.slider(), {16, 44}, {0, 120});
+      pointer.wheel(*bar.slider(), {16, 44}, {0, -240});
+    } else {
+      window_events::keyClick(bar, c.key);
+    }
     EXPECT_EQ(reported, c.reported) << c.what;
   }
-  // Two half notches make one.
-  std::vector<int> reported;
-  SmartDeviceVolumeSlideBar bar(50, [&](int v) { reported.push_back(v); });
-  bar.show();
-  wheel(60)(bar.slider());
-  wheel(60)(bar.slider());
-  EXPECT_EQ(reported, std::vector<int>{50 + lines});
-  EXPECT_EQ(bar.slider()->focusPolicy(), Qt::StrongFocus);
 }
 
 // The toolbar's and the mode menu's items are buttons: Tab reaches them and

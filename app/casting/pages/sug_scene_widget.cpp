@@ -14,7 +14,6 @@
 #include "app/casting/pages/scene_rows.h"
 #include "app/casting/pages/wireless_guide_widget.h"
 #include "app/casting/viewmodel/wireless_main_view_model.h"
-#include "app/l10n/label_text.h"
 #include "app/l10n/s.h"
 #include "app/services/log_util.h"
 #include "app/shell/controls/desktop_hover_button.h"
@@ -44,9 +43,9 @@ SugSceneWidget::SugSceneWidget(QWidget* parent) : QWidget(parent), vm_(WirelessM
   modeSelect_ = addModeSelect(page);
   castSlot_ = addCastSlot(page);
 
+  // The two texts as the catalogue has them, one after the other.
   const std::string grey = s.wireless_sug_no_result();
-  // The English question takes a blank before the invitation; the Chinese one does not.
-  const std::string blue = label_text::gapAfter(grey) + s.wireless_sug_to_input_code();
+  const std::string blue = s.wireless_sug_to_input_code();
   auto line = [grey, blue](QWidget* parent) -> QWidget* {
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);

@@ -61,7 +61,7 @@ TEST_F(SugSceneWidgetTest, AnEmptyListKeepsTheTitleTheModesTheDimButtonAndTheLin
   QString link;
   for (const QLabel* part : scene->switchLink()->findChildren<QLabel*>())
     if (part->isVisible()) link += part->text();
-  EXPECT_EQ(link.toStdString(), "If the rooms are wrong? please input the projection code.");
+  EXPECT_EQ(link.toStdString(), "If the rooms are wrong?please input the projection code.");
   EXPECT_EQ(castLabel(), "Start Projection");
   EXPECT_DOUBLE_EQ(scene->castButton()->button()->style().opacity, 0.3);
   QTest::mouseClick(scene->castButton()->button(), Qt::LeftButton, {}, QPoint(100, 22));

@@ -50,8 +50,9 @@ QFont pixelFont(const QFont& base, int size) {
   return font;
 }
 
-// One tile: painted texts and tint, the icon a child; a click reports which
-// half it hit (a one-function tile is all upper half).
+// One tile: painted texts and tint, the icon a child; a tap reports the half
+// its press went down on (a one-function tile is all upper half), wherever
+// it is let go.
 class FuncTile : public QWidget {
  public:
   FuncTile(Area::TileLook look, bool twoFunc, std::function<void(bool lower)> onTap,
@@ -89,15 +90,26 @@ class FuncTile : public QWidget {
       p.drawLine(QPointF(0, Area::kSplit), QPointF(width(), Area::kSplit));
     }
   }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!tap_.press(event)) return QWidget::mousePressEvent(event);
+    event->accept();
+    pressedLower_ = twoFunc_ && event->position().y() > Area::kSplit;
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    tap_.move(event);
+    QWidget::mouseMoveEvent(event);
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (!TapArea::isTap(event, this)) return;
-    if (onTap_) onTap_(twoFunc_ && event->position().y() > Area::kSplit);
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    if (tap_.release(event) && onTap_) onTap_(pressedLower_);
   }
 
  private:
   Area::TileLook look_;
   bool twoFunc_;
   std::function<void(bool)> onTap_;
+  PrimaryTap tap_;
+  bool pressedLower_ = false;
 };
 
 QString text(const std::string& value) { return QString::fromStdString(value); }

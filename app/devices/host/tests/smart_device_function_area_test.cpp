@@ -15,6 +15,7 @@
 #include "app/devices/models/quick_info_conf_model.h"
 #include "app/devices/pages/smart_device_join_meeting_widget.h"
 #include "app/shell/window_fonts.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -274,6 +275,63 @@ TEST_F(FunctionAreaTest, ADeviceWithFewerThanThreeGroupsShowsOnlyThoseThatExist)
   tap(page, 0, /*lower=*/true);
   flush();
   EXPECT_TRUE(deviceEvents().empty());
+}
+
+// Strokes on a control `size` big, in its own coordinates, and whether each
+// is the runtime's tap: a press that stays within 18 of where it went down,
+// wherever it is let go.
+std::vector<window_events::TapStroke> strokesOn(QSize size) {
+  const double w = size.width(), h = size.height();
+  const QPointF mid(w / 2, h / 2);
+  return {
+      {"click", mid, {}, mid, true},
+      {"wobble within the slop", mid, {mid + QPointF(10, 0)}, mid, true},
+      {"let go just past its right end", QPointF(w - 3, h / 2), {}, QPointF(w + 9, h / 2), true},
+      {"let go far away", mid, {QPointF(w + 60, h / 2)}, QPointF(w + 60, h / 2), false},
+      {"dragged past its right end and back", mid, {QPointF(w + 40, h / 2)}, mid, false},
+      {"dragged past its left end and back", mid, {QPointF(-40, h / 2)}, mid, false},
+      {"pressed above it, let go on it", QPointF(w / 2, -30), {}, mid, false},
+  };
+}
+
+// Through the window: a tile taps what its press went down on, the start
+// tile's upper half the plain meeting and its lower half the encrypted one,
+// wherever the pointer is let go within the slop.
+TEST_F(FunctionAreaTest, ATileTapsTheHalfItsPressWentDownOn) {
+  auto* page = linkWith(kReport);
+  ASSERT_NE(page, nullptr);
+  // A started meeting would take the window to its manage page.
+  world.roomDevice().answerNothing(true);
+  window_events::Pointer pointer(*page);
+  struct Case {
+    const char* name;
+    QPointF down, up;
+    std::vector<int64_t> sends;
+  };
+  const Case cases[] = {
+      {"upper half", {50, 50}, {50, 50}, {12}},
+      {"lower half", {50, 130}, {50, 130}, {30}},
+      {"down above the line, up below it", {50, 95}, {50, 106}, {12}},
+      {"down below the line, up above it", {50, 106}, {50, 95}, {30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    // The row is rebuilt whenever the device reports its functions.
+    pointer.stroke(*page->funcArea()->tiles().at(0), c.down, {}, c.up);
+    flush();
+    EXPECT_EQ(functionsSentInOrder(), c.sends);
+  }
+
+  // The join tile opens its dialog on a tap only.
+  for (const auto& s : strokesOn(QSize(216, 160))) {
+    SCOPED_TRACE(s.name);
+    pointer.stroke(*page->funcArea()->tiles().at(1), s);
+    frame();
+    EXPECT_EQ(joinDialog() != nullptr, s.taps);
+    if (joinDialog()) navigator().pop();
+    frame();
+  }
 }
 
 class JoinDialogTest : public FunctionAreaTest {

@@ -83,8 +83,9 @@ void SmartDeviceMeetingDetail::show(nav::Navigator* navigator,
                                             showAnonymousTopTips,
                                             [close] { close(std::nullopt); });
       },
-      // Modal, but the page beside the card stays as it was.
-      QColor(Qt::transparent));
+      // The card stands centred on a dimmed page of its own, which also keeps
+      // the pointer from the page below.
+      QColor(0, 0, 0, 0x80));
 }
 
 void SmartDeviceMeetingDetail::paintEvent(QPaintEvent*) {

@@ -76,7 +76,9 @@ TEST_F(MeetingDetailTest, EachRowShowsItsValueOrItsFallback) {
   EXPECT_EQ(shown->rowValue("时间："), " ---");
 }
 
-TEST_F(MeetingDetailTest, TheCardLeavesThePageBesideItUndimmed) {
+// The card stands on a dimmed page: the window around it darkens, the card
+// itself stays white.
+TEST_F(MeetingDetailTest, TheCardStandsCentredOnADimmedPage) {
   ASSERT_NE(open("/SmartDeviceEntrancePage"), nullptr);
   frame();
   // A corner far from the centred card.
@@ -84,8 +86,19 @@ TEST_F(MeetingDetailTest, TheCardLeavesThePageBesideItUndimmed) {
   const QColor before = outer->grab().toImage().pixelColor(corner);
   device_link::LinkChannel::getInstance().shareConfInfo({{"subject", "季度评审"}});
   frame();
-  ASSERT_NE(card(), nullptr);
-  EXPECT_EQ(outer->grab().toImage().pixelColor(corner), before);
+  auto* shown = card();
+  ASSERT_NE(shown, nullptr);
+  const QImage after = outer->grab().toImage();
+  const QColor dimmed = after.pixelColor(corner);
+  for (const auto& [was, is] : {std::pair{before.red(), dimmed.red()},
+                                {before.green(), dimmed.green()}, {before.blue(), dimmed.blue()}})
+    EXPECT_NEAR(is, was / 2, 3) << "half of the page shows through the black";
+  const QRect inWindow(shown->mapTo(outer.get(), QPoint(0, 0)), shown->size());
+  EXPECT_EQ(inWindow.size(), QSize(360, 330));
+  EXPECT_NEAR(inWindow.center().x(), outer->width() / 2, 1);
+  EXPECT_NEAR(inWindow.center().y(), outer->height() / 2, 1);
+  // Inside the card, below its title bar: white.
+  EXPECT_EQ(after.pixelColor(inWindow.left() + 8, inWindow.center().y()), QColor(Qt::white));
 }
 
 TEST_F(MeetingDetailTest, CopyKeepsTheCardAndShareSendsTheMeetingAndCloses) {

@@ -126,20 +126,14 @@ void WirelessFeReport::clickEvent(std::optional<int64_t> event) {
   LocalReport::uploadBusinessReport({{"report_key", "wireless_projection"}, {"param", {{"action_click", *event}}}});
 }
 
-void WirelessFeReport::reportData(const Json& request) {
-  const auto objectAt = [](const Json& json, const char* key) {
-    const auto it = json.is_object() ? json.find(key) : json.end();
-    return json.is_object() && it != json.end() && it->is_object() ? *it : Json::object();
-  };
-  const Json data = objectAt(objectAt(request, "body"), "data");
-  const auto repId = ConvertUtils::memberAsT<std::string>(data, "rep_id");
-  if (!repId) return;
-  Json params = Json::object();
-  const Json given = objectAt(data, "rep_params");
-  for (const auto& [key, value] : given.items())
-    if (!value.is_null()) params[key] = value;
-  LocalReport::uploadLocalReport(
-      ReportData{repId, std::move(params), ConvertUtils::memberAsT<std::string>(data, "rep_type").value_or("click")});
+void WirelessFeReport::reportData(const ReportDataRequest& request) {
+  const report_body::Data& data = request.data;
+  if (!data.repId) return;
+  LocalReport::uploadLocalReport(ReportData{data.repId, data.repParams, data.repType.value_or("click")});
+}
+
+void WirelessFeReport::removeDevice(const std::string& code, int64_t startType) {
+  reportWithOption(code, 4, startType);
 }
 
 void WirelessFeReport::reportWithOption(const std::string& code, int64_t opt, int64_t startType) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/casting/logic/wireless_logic.h"
+#include "app/casting/model/casting_host_records.h"
 
 // What the main view model holds when a cast starts.
 struct StartMainScreenFacts {
@@ -47,9 +48,11 @@ class WirelessFeReport {
   static void currentConfContainTvOrCisco();
   // A control the host draws was clicked; nothing for no event.
   static void clickEvent(std::optional<int64_t> event);
-  // The host's own report, {"body": {"data": {"rep_id", "rep_type",
-  // "rep_params"}}}; nothing without "rep_id", null parameters dropped.
-  static void reportData(const nlohmann::ordered_json& request);
+  // The host's own report; nothing without "rep_id", "click" when it names
+  // no type.
+  static void reportData(const ReportDataRequest& request);
+  // A box was taken off the cast (option 4).
+  static void removeDevice(const std::string& code, int64_t startType);
   static void getCurrState(const std::optional<ScreenStateEntity>& state);
   static void getChildCurrState(const std::optional<ScreenStateEntity>& state);
 };

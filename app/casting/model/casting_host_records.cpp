@@ -121,6 +121,17 @@ Json SearchResponse::toJson() const {
   return out;
 }
 
+ReportDataRequest ReportDataRequest::fromJson(const Json& json) {
+  ReportDataRequest request;
+  request.action = ConvertUtils::memberAsT<std::string>(json, "action");
+  const auto body = json.is_object() ? json.find("body") : json.end();
+  const Json empty = Json::object();
+  const Json& bodyObject = body != json.end() && body->is_object() ? *body : empty;
+  const auto data = bodyObject.find("data");
+  request.data = report_body::Data::fromJson(data != bodyObject.end() && data->is_object() ? *data : empty);
+  return request;
+}
+
 QueryWirelessConfig QueryWirelessConfig::fromJson(const Json& json) {
   return {ConvertUtils::memberAsT<int64_t>(json, "lum_share"),
           ConvertUtils::memberAsT<std::string>(json, "server_url"),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/casting/model/receiver_device_info.h"
+#include "app/services/locations.h"
 
 // The envelope of a host casting command; "data" is as given, null when absent.
 struct WirelessEventParams {
@@ -84,6 +85,15 @@ struct SearchResponse {
   std::optional<std::string> key;
   std::optional<std::string> tid;
   nlohmann::ordered_json toJson() const;
+};
+
+// The host's own usage report: {"action", "body": {"data": {"rep_id",
+// "rep_type", "rep_params"}}}; a "body" or "data" that is no object reads as
+// an empty one, and the body's data drops (and logs) null parameters.
+struct ReportDataRequest {
+  std::optional<std::string> action;
+  report_body::Data data;
+  static ReportDataRequest fromJson(const nlohmann::ordered_json& json);
 };
 
 // The host's casting configuration.

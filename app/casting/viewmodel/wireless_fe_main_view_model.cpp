@@ -315,7 +315,7 @@ nlohmann::ordered_json WirelessFeLogic::removeDevice(const std::string& code) {
   vm.removeStatusPolling(code);
   if (vm.isCasting())
     WirelessLogic::removeItemScreen(CastRequest{code});  // failures are logged there
-  WirelessFeReport::reportWithOption(code, 4, instance().startType());
+  WirelessFeReport::removeDevice(code, instance().startType());
   return {{"cast_code", code}, {"code", true}};
 }
 

@@ -150,7 +150,7 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
   } else if (cmd == "click_event") {
     WirelessFeReport::clickEvent(ConvertUtils::memberAsT<int64_t>(data, "event"));
   } else if (cmd == "reportData") {
-    WirelessFeReport::reportData(data);
+    WirelessFeReport::reportData(ReportDataRequest::fromJson(data));
   } else if (cmd == "close_window") {
     engine::detach(WirelessFeLogic::closeWindow());
   } else if (cmd == "os_sleep") {

@@ -192,4 +192,33 @@ TEST_F(WirelessFeMainPageTest, AWaitingLookupIsAnsweredWhenItEndsUnlessTheWindow
   AppRuntime::api2FrontImpl().deskEventReceiver = nullptr;
 }
 
+// The host's own usage report, through the host's channel: sent on as a
+// local report, its null parameters left out and each logged.
+TEST_F(WirelessFeMainPageTest, TheHostsReportIsSentOnWithoutItsNullParameters) {
+  Api2Front::setup(&AppRuntime::api2FrontImpl());
+  DesktopChannelManager::instance().init();
+  auto send = [&](const Json& command) {
+    auto answer = host.toFrontMessage(NA2FrontMessage{"wireless_event", command.dump()});
+    clock.flush();
+    EXPECT_TRUE(answer.isCompleted());
+    EXPECT_EQ(answer.get(), std::optional<Value>(Value())) << command.dump();
+  };
+  {
+    WirelessApp app("/WirelessFeMainPage");
+    clock.flush();
+    host.clearSent();
+    const Json data = {{"rep_id", 20009}, {"rep_params", {{"a", 1}, {"b", nullptr}, {"c", "x"}}}};
+    send({{"cmd", "reportData"}, {"data", {{"action", "report"}, {"body", {{"data", data}}}}}});
+    send({{"cmd", "reportData"}, {"data", {{"body", {{"data", {{"rep_type", "show"}}}}}}}});
+    send({{"cmd", "reportData"}, {"data", {{"body", {{"data", "20009"}}}}}});
+    const auto local = host.sentMessages("local_report");
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(*local[0].params, R"({"rep_id":"20009","rep_type":"click","rep_params":{"a":1,"c":"x"}})");
+    EXPECT_EQ(logCount("[parse data]--Error converting value for key b"), 1u);
+    EXPECT_EQ(logCount("Error converting value for key"), 1u);
+  }
+  Api2Front::setup(nullptr);
+  AppRuntime::api2FrontImpl().deskEventReceiver = nullptr;
+}
+
 }  // namespace

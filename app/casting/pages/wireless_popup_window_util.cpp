@@ -1,6 +1,7 @@
 #include "app/casting/pages/wireless_popup_window_util.h"
 
 #include <QEvent>
+#include <functional>
 
 #include "app/casting/pages/cast_mode_widgets.h"
 #include "app/shell/controls/layer_link.h"
@@ -13,32 +14,48 @@ constexpr int kTipGap = 5;
 // How far the search results rise over the anchor's point.
 constexpr int kSearchResultRise = 6;
 
-// Keeps the search results on the anchor's point while the anchor or any of
-// its parents below the window moves or resizes (a scrolled room list).
+// Keeps a pop-up at its place by the anchor while the anchor or any of its
+// parents below the window moves or resizes (a scrolled room list, a scene
+// that grows as rooms are found).
 class AnchorFollower : public QObject {
  public:
-  AnchorFollower(QWidget* popup, const LayerLink& anchor) : QObject(popup), popup_(popup), anchor_(anchor) {
+  using Place = std::function<void(QWidget* popup, const LayerLink& anchor)>;
+  AnchorFollower(QWidget* popup, const LayerLink& anchor, Place place)
+      : QObject(popup), popup_(popup), anchor_(anchor), place_(std::move(place)) {
     QWidget* window = popup->parentWidget();
     for (QWidget* w = anchor_.leader(); w && w != window; w = w->parentWidget()) w->installEventFilter(this);
-    place();
-  }
-
-  void place() {
-    // The pop-up's top centre on the anchor's point, 6 px higher.
-    const QPointF point = anchor_.offsetIn(popup_->parentWidget());
-    popup_->move(qRound(point.x() - popup_->width() / 2.0), qRound(point.y()) - kSearchResultRise);
+    place_(popup_, anchor_);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) place();
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && anchor_.hasLeader())
+      place_(popup_, anchor_);
     return QObject::eventFilter(watched, event);
   }
 
  private:
   QWidget* popup_;
   LayerLink anchor_;
+  Place place_;
 };
+
+// The search results' top centre on the anchor's point, 6 px higher.
+void placeSearchResult(QWidget* popup, const LayerLink& anchor) {
+  const QPointF point = anchor.offsetIn(popup->parentWidget());
+  popup->move(qRound(point.x() - popup->width() / 2.0), qRound(point.y()) - kSearchResultRise);
+}
+
+// A tip opening below: its top centre 5 px under the icon's bottom centre;
+// opening above: its bottom centre 5 px over the icon's top centre.
+AnchorFollower::Place placeTip(bool below) {
+  return [below](QWidget* popup, const LayerLink& anchor) {
+    QWidget* icon = anchor.leader();
+    const QPoint iconTop = icon->mapTo(popup->parentWidget(), QPoint(icon->width() / 2, 0));
+    const int x = iconTop.x() - popup->width() / 2;
+    popup->move(x, below ? iconTop.y() + icon->height() + kTipGap : iconTop.y() - kTipGap - popup->height());
+  };
+}
 
 }  // namespace
 
@@ -61,7 +78,7 @@ void WirelessPopupWindowUtil::showSearchResultOverlay(QWidget* context, QWidget*
   QWidget* window = context->window();
   content->setParent(window);
   content->adjustSize();
-  new AnchorFollower(content, anchor);
+  new AnchorFollower(content, anchor, placeSearchResult);
   content->show();
   content->raise();
   searchResult_ = content;
@@ -90,10 +107,9 @@ void WirelessPopupWindowUtil::showTip(QPointer<QWidget>& slot, QWidget* context,
   QWidget* window = context->window();
   const bool below = _castModeTipShowFromBottom(option, context);
   auto* popup = new CastModeTipWidget(title, image, tip, below, window);
-  QWidget* icon = link.leader();
-  const QPoint iconTop = icon->mapTo(window, QPoint(icon->width() / 2, 0));
-  const int x = iconTop.x() - popup->width() / 2;
-  popup->move(x, below ? iconTop.y() + icon->height() + kTipGap : iconTop.y() - kTipGap - popup->height());
+  LayerLink icon;
+  icon.setLeader(link.leader());
+  new AnchorFollower(popup, icon, placeTip(below));
   popup->show();
   popup->raise();
   slot = popup;

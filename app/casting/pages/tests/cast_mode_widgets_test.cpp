@@ -5,10 +5,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/casting/pages/input_code_scene_widget.h"
+#include "app/casting/pages/wireless_main_page.h"
 #include "app/casting/pages/wireless_popup_window_util.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "app/l10n/s.h"
 #include "app/shell/controls/desktop_hover_button.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -112,6 +115,47 @@ TEST_F(CastModeWidgetsTest, TipsOpenBelowWhenThereIsRoomElseAboveOneOfEachKind) 
     delete top;
     delete bottom;
   }
+}
+
+// The tip hangs from its icon: when the scene grows under it (the typed code
+// found its room and the rooms beside it), the tip moves with the icon.
+TEST_F(CastModeWidgetsTest, AnOpenTipFollowsItsIconWhenTheSceneMoves) {
+  S::load(Locale{"en", {}, {}});
+  navigator.resize(530, 640);
+  auto* mainPage = new WirelessMainPage(LaunchWireLessMainPageParam{}, page());
+  showAndActivate(&navigator);
+  const auto settleUi = [this] {
+    for (int i = 0; i < 3; ++i) {
+      clock.flush();
+      QApplication::processEvents();
+    }
+  };
+  settleUi();
+  auto* scene = dynamic_cast<InputCodeSceneWidget*>(mainPage->scene());
+  ASSERT_NE(scene, nullptr);
+  window_events::Pointer pointer(*mainPage);
+  pointer.click(*scene->modeSelect()->mirrorOption()->tipIcon(), QPointF(8, 8));
+  settleUi();
+  CastModeTipWidget* mirror = tip(WirelessPopupWindowUtil::mirrorTipOverlay());
+  ASSERT_NE(mirror, nullptr);
+  ASSERT_TRUE(mirror->showsBelow());
+  const auto iconBottomCentre = [&] {
+    QWidget* icon = scene->modeSelect()->mirrorOption()->tipIcon();
+    return icon->mapTo(mirror->parentWidget(), QPoint(icon->width() / 2, icon->height()));
+  };
+  const QPoint before = iconBottomCentre();
+  EXPECT_EQ(mirror->geometry().top(), before.y() + 5);
+
+  vm().codeInputChange("888888");
+  settleUi();
+  settleUi();
+  ASSERT_EQ(WirelessPopupWindowUtil::mirrorTipOverlay(), mirror) << "nothing pressed, the tip stays";
+  const QPoint after = iconBottomCentre();
+  ASSERT_GT(after.y(), before.y()) << "the found rooms push the selector down";
+  EXPECT_EQ(mirror->geometry().top(), after.y() + 5);
+  EXPECT_EQ(mirror->geometry().center().x() + 1, after.x());
+  WirelessPopupWindowUtil::clearOverlay();
+  delete mainPage;
 }
 
 }  // namespace

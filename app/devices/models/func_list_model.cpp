@@ -67,6 +67,11 @@ QCoro::Task<void> refreshState() { co_await LinkChannel::getInstance().startLink
 
 }  // namespace
 
+std::string InComingCallArgument::toString() const {
+  return std::string("InComingCallArgument{isSecondCall: ") + (isSecondCall ? "true" : "false") +
+         "}";
+}
+
 std::string QeTvFuncEntity::toString() const {
   return "QetvFuncEntity{enable: " + std::string(enable ? "true" : "false") +
          ", id: " + std::to_string(id) + ", realFuncId: " + idList(realFuncId) +

@@ -49,6 +49,8 @@ struct IncomingEntity {
 // The arguments of the incoming-call pages.
 struct InComingCallArgument {
   bool isSecondCall = false;
+  // "InComingCallArgument{isSecondCall: true}".
+  std::string toString() const;
 };
 
 struct HasNewCallState {

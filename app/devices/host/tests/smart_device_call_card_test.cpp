@@ -39,6 +39,13 @@ TEST(SmartDeviceCallCardLabels, EachLineAndCastingNamesItsAnswer) {
   }
 }
 
+TEST(SmartDeviceCallCardLabels, TheSecondLineRoutesArgumentReadsAsItsRecord) {
+  EXPECT_EQ(device_link::InComingCallArgument{true}.toString(),
+            "InComingCallArgument{isSecondCall: true}");
+  EXPECT_EQ(device_link::InComingCallArgument{}.toString(),
+            "InComingCallArgument{isSecondCall: false}");
+}
+
 class CallCardTest : public SmartDeviceWindowTest {
  protected:
   // The window linked to a device on which `inviter` calls.

@@ -43,6 +43,18 @@ constexpr int kRoomSearchPageSize = 20;
 
 std::string text(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "null"; }
 
+// White space of every kind at both ends goes, a non-breaking or ideographic
+// space and a byte-order mark too: room names are typed into the calendar.
+std::string trimmed(const std::string& text) {
+  const QString whole = QString::fromStdString(text);
+  const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+  qsizetype begin = 0;
+  qsizetype end = whole.size();
+  while (begin < end && blank(whole[begin])) ++begin;
+  while (end > begin && blank(whole[end - 1])) --end;
+  return whole.mid(begin, end - begin).toStdString();
+}
+
 }  // namespace
 
 WirelessBookMeetingLogic& WirelessBookMeetingLogic::instance() { return *shared(); }
@@ -53,9 +65,7 @@ std::shared_ptr<WirelessBookMeetingLogic> WirelessBookMeetingLogic::shared() {
 }
 
 std::string WirelessBookMeetingLogic::getFilterMeetingName(const std::string& booked) {
-  const size_t first = booked.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  const std::string name = booked.substr(first, booked.find_last_not_of(" \t\r\n") - first + 1);
+  const std::string name = trimmed(booked);
   if (const size_t sep = name.find(" - "); sep != std::string::npos) {
     std::string head = name.substr(0, sep);
     if (const size_t hyphen = head.find('-'); hyphen != std::string::npos && hyphen > 0) head.resize(hyphen);

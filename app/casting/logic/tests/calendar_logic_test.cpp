@@ -217,6 +217,10 @@ TEST(WirelessBookMeetingLogicTest, RoomNamesDevicesAndStatusesOfBookedMeetings) 
       {"Tower-A - 3F - Room 301", "Tower Room 301"},
       {"Tower A-301", "Tower A"},
       {"  Hall - East ", "Hall East"},
+      // Calendar names may carry a non-breaking or ideographic space, or a
+      // byte-order mark, at either end.
+      {"\u3000Hall - East\u00a0", "Hall East"},
+      {"\ufeffTower A-301\t\u2028", "Tower A"},
       {"-Lab - B", "-Lab B"},
       {"Hall - - East", "Hall - East"},
       {"Lobby", "Lobby"},

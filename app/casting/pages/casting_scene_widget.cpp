@@ -41,8 +41,10 @@ CastingSceneWidget::CastingSceneWidget(QWidget* parent)
     : QWidget(parent), vm_(WirelessMainViewModel::instance()), durationVm_(WirelessDurationViewModel::instance()) {
   setObjectName(QStringLiteral("CastingSceneWidget"));
   const S s;
+  // The column, as tall as its content, stands in the middle of the scene.
   QVBoxLayout* page = pageColumn(this, 16);
   page->setAlignment(Qt::AlignHCenter);
+  page->addStretch();
   // The title row: the title, then how long the cast has lasted.
   auto* titleRow = new QHBoxLayout;
   titleRow->setContentsMargins(0, 0, 0, 0);

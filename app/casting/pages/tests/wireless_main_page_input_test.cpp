@@ -516,4 +516,30 @@ TEST_F(WirelessMainPageInputTest, ARoomAddedWhileCastingCastsFromItsHoverButton)
   settleUi();
 }
 
+// The casting scene's column, as tall as its content, stands in the middle of
+// the scene's area, measured on the drawn scene.
+TEST_F(WirelessMainPageInputTest, TheCastingColumnStandsInTheMiddleOfTheScene) {
+  castTo("888888");
+  open();
+  QWidget* casting = scene<CastingSceneWidget>();
+  ASSERT_NE(casting, nullptr);
+  const QImage picture = renderWidget(casting);
+  saveTestImage(picture, "wireless_casting_scene_page_en");
+  const QColor ground = picture.pixelColor(0, 0);
+  int top = -1;
+  int bottom = -1;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (colorDistance(picture.pixelColor(x, y), ground) <= 8) continue;
+      if (top < 0) top = y;
+      bottom = y;
+      break;
+    }
+  }
+  ASSERT_GE(top, 0);
+  EXPECT_GT(top, 60) << "not at the top";
+  // The title's letters sit a few pixels below the top of their line.
+  EXPECT_NEAR(top, picture.height() - 1 - bottom, 8);
+}
+
 }  // namespace

@@ -137,9 +137,15 @@ void WirelessNativeInfo::gotoPage(int64_t page) {
   engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("goto_page").setData({{"page", page}})));
 }
 
-void WirelessNativeInfo::addDeviceDeclined(const std::string& code) {
+void WirelessNativeInfo::addDevice(const std::string& code) {
   engine::detach(sendIgnoringAnswer(
       WirelessEvent::fromCmd("add_device").setData({{"cast_code", code}, {"code", false}, {"add_status", false}})));
+}
+
+Json WirelessNativeInfo::removeDevice(const std::string& code) { return {{"cast_code", code}, {"code", true}}; }
+
+GetMeetingRoomListResponse WirelessNativeInfo::getMeetingRoomList(std::vector<GetMeetingListItem> items) {
+  return GetMeetingRoomListResponse{std::move(items)};
 }
 
 QCoro::Task<QueryWirelessConfig> WirelessNativeInfo::queryWirelessConfig() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/casting/model/booking_records.h"
 #include "app/casting/model/casting_host_records.h"
 #include "app/casting/model/invite_response_entity.h"
 #include "platform/channels/encodable_value.h"
@@ -72,8 +73,12 @@ class WirelessNativeInfo {
   static void stopLoading();
   static void startConnectLoading();
   static void gotoPage(int64_t page);
-  // The add was declined.
-  static void addDeviceDeclined(const std::string& code);
+  // "add_device": the add of the box was declined.
+  static void addDevice(const std::string& code);
+  // The answer to the host's "remove_device" (no event is sent).
+  static nlohmann::ordered_json removeDevice(const std::string& code);
+  // The answer to the host's "get_meetingroom_list".
+  static GetMeetingRoomListResponse getMeetingRoomList(std::vector<GetMeetingListItem> items);
   // Throws std::runtime_error when the answer is no JSON text of an object.
   static QCoro::Task<QueryWirelessConfig> queryWirelessConfig();
   // Asks the user through the host; each alert has its own id. Throws

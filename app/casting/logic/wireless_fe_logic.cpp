@@ -136,7 +136,7 @@ QCoro::Task<GetMeetingRoomListResponse> WirelessFeLogic::getMeetingRoomList() {
       }
     }
     for (size_t i = 0; i < rooms.size() && i < kMaxBookedRooms; ++i) items.push_back({rooms[i], "", false});
-    co_return GetMeetingRoomListResponse{std::move(items)};
+    co_return WirelessNativeInfo::getMeetingRoomList(std::move(items));
   } catch (...) {
     LogUtil::error(kTag, "getMeetingRoomList::" + engine::describeError(std::current_exception()));
   }

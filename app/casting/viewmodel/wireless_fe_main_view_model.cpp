@@ -255,7 +255,7 @@ QCoro::Task<void> WirelessFeLogic::addDevice(AddDeviceRequest request) {
   if (answer.result == 1) {
     _startRemoteDeviceDirectly(code);
   } else {
-    WirelessNativeInfo::addDeviceDeclined(code);
+    WirelessNativeInfo::addDevice(code);
   }
 }
 
@@ -316,7 +316,7 @@ nlohmann::ordered_json WirelessFeLogic::removeDevice(const std::string& code) {
   if (vm.isCasting())
     WirelessLogic::removeItemScreen(CastRequest{code});  // failures are logged there
   WirelessFeReport::removeDevice(code, instance().startType());
-  return {{"cast_code", code}, {"code", true}};
+  return WirelessNativeInfo::removeDevice(code);
 }
 
 // Page start and end.

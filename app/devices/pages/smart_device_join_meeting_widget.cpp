@@ -88,9 +88,10 @@ void SmartDeviceJoinMeetingWidget::buildTopBar() {
           }}.build(this);
   exit_->setObjectName(QStringLiteral("exit"));
   exit_->move(12, 12);
+  // The button has no layout to hint its size: its width is the one it took.
   QWidget* divider = ImageLoader::fromPath(QStringLiteral("images/smart_device/divider.png"), 1, 12)
                          .build(this);
-  divider->move(12 + exit_->sizeHint().width() + 8, 14);
+  divider->move(exit_->geometry().right() + 1 + 8, 14);
 }
 
 void SmartDeviceJoinMeetingWidget::refresh() {
@@ -102,7 +103,7 @@ void SmartDeviceJoinMeetingWidget::refresh() {
     encryptIcon_ = icon;
     encryptView_ = ImageLoader::fromPath(QString::fromLatin1(icon), 16, 16).build(this);
     encryptView_->setObjectName(QStringLiteral("SmartDeviceEncryptIcon"));
-    encryptView_->setGeometry(12 + exit_->sizeHint().width() + 17, 10, 16, 16);
+    encryptView_->setGeometry(exit_->geometry().right() + 1 + 17, 10, 16, 16);
     encryptView_->show();
   }
   const std::string& text = model_->queryInvitationDetailResState->text;

@@ -444,6 +444,32 @@ TEST_F(JoinDialogTest, AJoinOpensTheManagePageAFailureOrATimeOutToastsAndStays) 
   }));
 }
 
+// The top bar's close button, divider and encryption icon stand side by
+// side: the button's dot is drawn whole, the divider right of it and left of
+// the icon.
+TEST_F(JoinDialogTest, TheTopBarShowsItsButtonDividerAndIconSideBySide) {
+  auto* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  frame();
+  const QImage shown = dialog->grab().toImage();
+  const QRect dot = dialog->closeButton()->geometry();
+  ASSERT_EQ(dot.size(), QSize(12, 12));
+  const QRgb dotColour = shown.pixel(dot.left() + 2, dot.center().y());
+  for (int y = dot.top() + 2; y <= dot.bottom() - 2; ++y)
+    for (int x = dot.left() + 2; x <= dot.right() - 2; ++x)
+      ASSERT_EQ(shown.pixel(x, y), dotColour) << "something over the close button at " << x;
+  QWidget* icon = dialog->findChild<QWidget*>(QStringLiteral("SmartDeviceEncryptIcon"));
+  ASSERT_NE(icon, nullptr);
+  int dividerColumns = 0;
+  for (int x = dot.right() + 1; x < icon->x(); ++x) {
+    bool drawn = false;
+    for (int y = 0; y < 40; ++y) drawn |= qGray(shown.pixel(x, y)) > 0x20;
+    dividerColumns += drawn;
+  }
+  EXPECT_GE(dividerColumns, 1) << "no divider between the button and the icon";
+  EXPECT_LE(dividerColumns, 2) << "a thin divider";
+}
+
 TEST_F(JoinDialogTest, TheEncryptionIconFollowsTheQueriedMeeting) {
   auto* dialog = openDialog();
   ASSERT_NE(dialog, nullptr);

@@ -74,11 +74,9 @@ QueryDeviceCastCodeResponseParam QueryDeviceCastCodeResponseParam::fromQueryDevi
 }
 
 Json QueryDeviceCastCodeResponseParam::toJson() const {
-  Json out = Json::object();
-  putIf(out, "code", code);
-  putIf(out, "msg", msg);
-  if (data) out["data"] = devicesJson(data);
-  return out;
+  return {{"code", code ? Json(*code) : Json()},
+          {"msg", msg ? Json(*msg) : Json()},
+          {"data", data ? devicesJson(data) : Json()}};
 }
 
 QueryDevicesInMeetingResponse QueryDevicesInMeetingResponse::fromJson(const Json& json) {

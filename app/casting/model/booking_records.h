@@ -47,6 +47,7 @@ struct QueryDeviceCastCodeResponse {
 };
 
 // The server's answer as the host gets it; an empty device list stays absent.
+// Its JSON has all three keys, null for an absent value.
 struct QueryDeviceCastCodeResponseParam {
   std::optional<int64_t> code;
   std::optional<std::string> msg;

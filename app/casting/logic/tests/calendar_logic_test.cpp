@@ -371,7 +371,8 @@ TEST_F(CalendarLogicTest, DeviceCastCodesPassTheFiveFieldsBothWays) {
   auto empty = settle(WirelessBookMeetingLogic::instance().getDeviceProjectionCode({}));
   EXPECT_EQ(bodies[kDeviceCode].back(), R"({"deviceList":[]})");
   EXPECT_EQ(QueryDeviceCastCodeResponseParam::fromQueryDeviceCastCodeResponse(empty.get()).toJson().dump(),
-            R"({"code":200})");
+            R"({"code":200,"msg":null,"data":null})")
+      << "the host's reply names every key, without a device list";
   answer(kDeviceCode, R"("no")");
   EXPECT_TRUE(settle(WirelessBookMeetingLogic::instance().getDeviceProjectionCode({})).hasError());
 }

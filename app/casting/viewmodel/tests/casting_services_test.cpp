@@ -86,7 +86,7 @@ TEST_F(CastingServicesTest, TheWindowGetsDeviceCodesOrItsDevicesBackWithTheFailu
   ASSERT_EQ(found["data"].size(), 1u);
   EXPECT_EQ(found["data"][0]["tel"], "777777");
 
-  EXPECT_EQ(ask(Json::object()).dump(), R"({"code":500,"msg":""})") << "no devices: nothing asked";
+  EXPECT_EQ(ask(Json::object()).dump(), R"({"code":500,"msg":"","data":null})") << "no devices: nothing asked";
   EXPECT_EQ(ask({{"deviceList", Json::array()}}).dump(), R"({"code":500,"msg":"","data":[]})");
 
   server.route("/meeting/deviceProjectionCode", [](auto ex) {

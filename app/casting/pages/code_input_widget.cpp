@@ -69,6 +69,7 @@ size_t CodeInputWidgetViewModel::identify1HashCode() const {
 CodeInputWidget::CodeInputWidget(CodeTextFieldController& controller, const QString& hint, QSize size,
                                  QWidget* parent)
     : QWidget(parent), controller_(controller), field_(new QLineEdit(this)) {
+  LogUtil::info(kTag, "initState");
   setObjectName(QStringLiteral("CodeInputWidget"));
   setFixedSize(size);
   field_->setFrame(false);

@@ -95,6 +95,20 @@ class CodeInputWidgetTest : public ServicesTest {
   std::vector<std::string> handed;
 };
 
+// The field's state logs its start before its first build, and its end.
+TEST_F(CodeInputWidgetTest, TheFieldLogsItsStartAndItsEnd) {
+  delete input;
+  input = nullptr;
+  settle();
+  std::vector<std::string> own;
+  for (const std::string& line : logLines())
+    if (line.rfind("[_CodeInputWidgetState]--", 0) == 0) own.push_back(line.substr(25));
+  ASSERT_GE(own.size(), 3u);
+  EXPECT_EQ(own.front(), "initState");
+  EXPECT_EQ(own[1], "build");
+  EXPECT_EQ(own.back(), "dispose");
+}
+
 TEST_F(CodeInputWidgetTest, TypingGroupsTheDigitsAndTheSixthEndsTheEntry) {
   ASSERT_TRUE(field()->hasFocus());
   EXPECT_EQ(input->borderColor(), QColor::fromRgba(CodeInputWidget::kFocusBorder));

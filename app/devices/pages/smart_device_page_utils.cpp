@@ -118,10 +118,6 @@ void TapArea::leaveEvent(QEvent*) {
   update();
 }
 
-bool TapArea::isTap(const QMouseEvent* event, const QWidget* widget) {
-  return event->button() == Qt::LeftButton && widget->rect().contains(event->position().toPoint());
-}
-
 bool PrimaryTap::press(const QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return false;
   slop_.press(event->globalPosition());

@@ -88,9 +88,6 @@ class TapArea : public QWidget {
   void makeButton();
   // Hovered, or focused as a button.
   bool highlighted() const { return hovered_ || hasFocus(); }
-  // A tap is the primary button released inside `widget`; other buttons
-  // are no tap.
-  static bool isTap(const QMouseEvent* event, const QWidget* widget);
 
  protected:
   void enterEvent(QEnterEvent*) override;

@@ -13,6 +13,7 @@
 #include "app/shell/controls/double_button_dialog.h"
 #include "app/shell/controls/tests/control_test_support.h"
 #include "platform/channels/testing/loopback_messenger.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/navigator/navigator.h"
 #include "platform/service/loopback_http_server.h"
 #include "platform/service/scripted_casting_plugin.h"
@@ -129,13 +130,17 @@ class CastingPageTest : public ServicesTest {
     QApplication::processEvents();
     return navigator.depth() > 1 ? dynamic_cast<DoubleButtonDialogView*>(navigator.topRoute()->view()) : nullptr;
   }
-  // Presses the dialog's button ("Cancel" left, "Confirm" right).
+  // The user clicks the dialog's button ("Cancel" left, "Confirm" right), in
+  // the page's window.
   void answerDialog(bool confirm) {
     DoubleButtonDialogView* view = dialog();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->leftButton()->text(), "Cancel");
     EXPECT_EQ(view->rightButton()->text(), "Confirm");
-    QTest::mouseClick(confirm ? view->rightButton() : view->leftButton(), Qt::LeftButton, {}, QPoint(10, 10));
+    navigator.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+    window_events::Pointer pointer(navigator);
+    pointer.click(confirm ? *view->rightButton() : *view->leftButton());
     QApplication::processEvents();
     clock.flush();
   }

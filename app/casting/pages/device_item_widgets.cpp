@@ -57,6 +57,38 @@ class BusyPill : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
 };
 
+// A row that only taps: no hover look, no pointing hand.
+class TapRow : public PointerRegion {
+ public:
+  TapRow(std::function<void()> onTap, QWidget* parent) : PointerRegion(parent), onTap_(std::move(onTap)) {}
+
+ protected:
+  void tap() override {
+    if (onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+// The pop-up's list: clipped to the panel's round bottom corners, so the
+// last room's row does not cover them.
+class RoundedBottomScroll : public QScrollArea {
+ public:
+  explicit RoundedBottomScroll(double radius) : radius_(radius) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, -radius_, width(), height() + radius_), radius_, radius_);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+  }
+
+ private:
+  double radius_;
+};
+
 QWidget* smallButton(const std::string& caption, HighLightGradientButton::Style style, std::function<void()> onTap) {
   QLabel* label = pageText(caption, 12, Qt::white);
   return new HighLightGradientButton(std::move(onTap), QSize(56, 26), std::move(style), label);
@@ -196,20 +228,15 @@ WirelessSearchResultWidget::WirelessSearchResultWidget(std::vector<DeviceEntry> 
   rows->setSpacing(0);
   const int rowWidth = width() - 2;
   if (results.empty()) {
-    auto emptyLine = [rowWidth](QWidget* parent) -> QWidget* {
-      auto* box = new QWidget(parent);
-      box->setFixedSize(rowWidth, 40);
-      auto* layout = new QHBoxLayout(box);
-      layout->setContentsMargins(24, 0, 16, 0);
-      layout->addWidget(pageText(S().the_conference_room_does_not_exit(), 14, kGrey));
-      return box;
-    };
-    empty_ = DesktopHoverButton{[onTap] {
-                                  if (onTap) onTap(nullptr);
-                                },
-                                nullptr, emptyLine, emptyLine}
-                 .createState(list);
+    empty_ = new TapRow(
+        [onTap] {
+          if (onTap) onTap(nullptr);
+        },
+        list);
     empty_->setFixedSize(rowWidth, 40);
+    auto* layout = new QHBoxLayout(empty_);
+    layout->setContentsMargins(24, 0, 16, 0);
+    layout->addWidget(pageText(S().the_conference_room_does_not_exit(), 14, kGrey));
     rows->addWidget(empty_);
   }
   for (const DeviceEntry& entity : results) {
@@ -227,10 +254,14 @@ WirelessSearchResultWidget::WirelessSearchResultWidget(std::vector<DeviceEntry> 
     rows->addWidget(row);
     rows_.push_back(row);
   }
-  auto* scroll = new QScrollArea;
+  // Inside the 1 px edge, whose corners have a radius of 6.
+  auto* scroll = new RoundedBottomScroll(5);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(list);
+  // The panel's white shows through, its rounded corners with it.
+  scroll->viewport()->setAutoFillBackground(false);
+  list->setAutoFillBackground(false);
   const int contentHeight = 40 * static_cast<int>(std::max<size_t>(results.size(), 1));
   scroll->setFixedHeight(std::min(contentHeight, 180));
   scroll_ = scroll;

@@ -10,6 +10,7 @@
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -286,6 +287,45 @@ TEST_F(DeviceItemWidgetsTest, TheRoomViewsTogether) {
   EXPECT_LE(colorDistance(centre(&window, second->frame()), Qt::white), 6);
   ASSERT_NE(first->castButton(), nullptr);
   EXPECT_EQ(labelOf(first->castButton()), "cast");
+}
+
+// The pop-up is a white panel with round bottom corners whatever it holds;
+// the line saying nothing was found is plain text that taps, not a hover
+// button: no pointing hand.
+TEST_F(DeviceItemWidgetsTest, TheNothingFoundLineIsPlainTextOnTheRoundedWhitePanel) {
+  std::vector<DeviceEntry> tapped;
+  auto* none = new WirelessSearchResultWidget({}, [&](DeviceEntry e) { tapped.push_back(e); }, &window);
+  none->move(20, 20);
+  showAndActivate(&window);
+  ASSERT_NE(none->emptyLine(), nullptr);
+  window_events::Pointer pointer(window);
+  const QPointF inLine(200, 20);
+  pointer.move(*none->emptyLine(), inLine);
+  QApplication::processEvents();
+  QWidget* under = window.childAt(none->emptyLine()->mapTo(&window, inLine.toPoint()));
+  ASSERT_NE(under, nullptr);
+  EXPECT_NE(under->cursor().shape(), Qt::PointingHandCursor);
+  const QImage shot = renderWidget(&window);
+  saveTestImage(shot, "wireless_search_popup_empty");
+  const QPoint blank = none->emptyLine()->mapTo(&window, QPoint(300, 20)) * shot.devicePixelRatio();
+  EXPECT_LE(colorDistance(shot.pixelColor(blank), Qt::white), 6) << shot.pixelColor(blank);
+  pointer.click(*none->emptyLine(), inLine);
+  ASSERT_EQ(tapped.size(), 1u);
+  EXPECT_EQ(tapped[0], nullptr);
+
+  // Its bottom corners are round whether a line or a room ends it: just
+  // inside the corner's box, outside its curve, the page shows.
+  auto* found = new WirelessSearchResultWidget({room("111111", "Alpha", "HQ")}, nullptr, &window);
+  found->move(20, 120);
+  found->show();
+  QApplication::processEvents();
+  const QImage panels = renderWidget(&window);
+  for (QWidget* panel : {static_cast<QWidget*>(none), static_cast<QWidget*>(found)}) {
+    for (const QPoint corner : {QPoint(1, panel->height() - 2), QPoint(panel->width() - 2, panel->height() - 2)}) {
+      const QColor seen = panels.pixelColor(panel->mapTo(&window, corner) * panels.devicePixelRatio());
+      EXPECT_LE(colorDistance(seen, QColor(0xFFF5F6F7)), 6) << seen << " at " << corner.x() << "," << corner.y();
+    }
+  }
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ GalleryPageSwitchSlider::GalleryPageSwitchSlider(double value, double max,
       onChangeEnd_(std::move(onChangeEnd)) {
   setObjectName(QStringLiteral("GalleryPageSwitchSlider"));
   setFixedSize(kWidth, kHeight);
-  setFocusPolicy(Qt::StrongFocus);
+  // Reached with Tab, as the UI runtime's slider; a click does not focus it.
+  setFocusPolicy(Qt::TabFocus);
 }
 
 double GalleryPageSwitchSlider::calculateThumbWidth(double max) {
@@ -135,20 +136,26 @@ void GalleryPageSwitchSlider::mouseReleaseEvent(QMouseEvent* event) {
   if (onChangeEnd_) onChangeEnd_(value_);
 }
 
+// The arrow keys move a tenth of the range, as the UI runtime's slider does
+// on the desktop; it takes no other key.
 void GalleryPageSwitchSlider::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_PageUp: stepBy(1); break;
-    case Qt::Key_Left: case Qt::Key_Down: case Qt::Key_PageDown: stepBy(-1); break;
+    case Qt::Key_Right: case Qt::Key_Up: adjustBy(kKeyUnit); break;
+    case Qt::Key_Left: case Qt::Key_Down: adjustBy(-kKeyUnit); break;
     default: return QWidget::keyPressEvent(event);
   }
   event->accept();
 }
 
-void GalleryPageSwitchSlider::stepBy(int pages) {
-  // A whole adjustment at once: the change and its end, as a tap on the track.
-  value_ = std::clamp(value_ + pages, 1.0, std::max(1.0, max_));
+void GalleryPageSwitchSlider::adjustBy(double unit) {
+  // A whole adjustment at once: the change (when there is one) and its end,
+  // as a tap on the track.
+  const double top = std::max(1.0, max_);
+  const double next = std::clamp(value_ + unit * (top - 1.0), 1.0, top);
+  const bool changed = next != value_;
+  value_ = next;
   update();
-  if (onChanged_) onChanged_(value_);
+  if (changed && onChanged_) onChanged_(value_);
   if (onChangeEnd_) onChangeEnd_(value_);
 }
 

@@ -25,8 +25,8 @@ struct GalleryChangeThumbShape {
 };
 
 // A continuous slider from 1 to `max`; values reach the callbacks unrounded.
-// A click on the track, a drag and the arrow and page keys move it; the wheel
-// is left to the view behind, as a slider takes no scroll.
+// A click on the track, a drag and, once focused, the arrow keys move it; the
+// wheel is left to the view behind, as a slider takes no scroll.
 class GalleryPageSwitchSlider : public QWidget {
  public:
   static constexpr int kWidth = 116;
@@ -46,12 +46,13 @@ class GalleryPageSwitchSlider : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  // A page on or back per key, each sent at once.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   double valueAt(double x) const;
-  void stepBy(int pages);
+  // `unit` of the range on (negative: back), clamped to the ends.
+  void adjustBy(double unit);
+  static constexpr double kKeyUnit = 0.1;
 
   double value_;
   double max_;

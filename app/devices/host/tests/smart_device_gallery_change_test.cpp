@@ -141,43 +141,60 @@ TEST_F(GalleryChangeTest, ADragFollowsPageByPageAndSendsOnlyTheLastPage) {
   EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 4);
 }
 
-// A click on the track jumps there and sends it; a key turns one page and
-// sends it; none goes past either end.
-TEST_F(GalleryChangeTest, ATrackClickAndAKeyEachSendTheirPage) {
+// A click on the track jumps there and sends it; once focused (by Tab, not by
+// the click), an arrow key moves a tenth of the range and sends where it
+// ends, the whole page it then stands on; none goes past either end, and the
+// page keys move nothing.
+TEST_F(GalleryChangeTest, ATrackClickAndTheArrowKeysEachSendTheirPage) {
   ASSERT_TRUE(inMeetingOf(4));
   DesktopSmartDeviceGalleryChangeWidget panel(model());
   panel.show();
   GalleryPageSwitchSlider* slider = panel.slider();
-  EXPECT_EQ(slider->focusPolicy(), Qt::StrongFocus);
+  // Shown alone, the panel's window focuses its only tab stop as it comes up.
+  QCoreApplication::processEvents();
+  slider->clearFocus();
   sent.clear();
-  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(110, 6));
+  window_events::Pointer pointer(panel);
+  pointer.click(*slider, QPointF(110, 6));
   frame();
   EXPECT_EQ(model().curPageState->curPage, 4);
   ASSERT_TRUE(settle([&] { return pageSets() == 1; }));
   EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 4);
+  EXPECT_FALSE(slider->hasFocus()) << "a click does not focus the slider";
+  window_events::keyClick(panel, Qt::Key_Left);
+  settle([] { return false; }, 30);
+  EXPECT_EQ(pageSets(), 1u) << "a key without focus";
+  for (int tab = 0; tab < 10 && !slider->hasFocus(); ++tab) window_events::keyClick(panel, Qt::Key_Tab);
+  ASSERT_TRUE(slider->hasFocus());
 
+  // Four pages: a tenth of the range is 0.3 of a page.
   const struct {
-    std::function<void()> input;
+    Qt::Key key;
     int64_t page;
     size_t sets;
     const char* what;
   } steps[] = {
-      {[&] { QTest::keyClick(slider, Qt::Key_Right); }, 4, 2, "right at the last page"},
-      {[&] { QTest::keyClick(slider, Qt::Key_Left); }, 3, 3, "left"},
-      {[&] { QTest::keyClick(slider, Qt::Key_PageDown); }, 2, 4, "page down"},
-      {[&] { QTest::keyClick(slider, Qt::Key_Down); }, 1, 5, "down"},
-      {[&] { QTest::keyClick(slider, Qt::Key_Down); }, 1, 6, "down at the first page"},
-      {[&] { QTest::keyClick(slider, Qt::Key_Up); }, 2, 7, "up"},
-      {[&] { QTest::keyClick(slider, Qt::Key_PageUp); }, 3, 8, "page up"},
+      {Qt::Key_Right, 4, 2, "right at the last page"},
+      {Qt::Key_Left, 3, 3, "left: 3.7"},
+      {Qt::Key_PageDown, 3, 3, "page down"},
+      {Qt::Key_Left, 2, 4, "left: 2.7"},
+      {Qt::Key_Down, 1, 5, "down: 1.7"},
+      {Qt::Key_Down, 1, 6, "down at the first page"},
+      {Qt::Key_Up, 1, 7, "up: 1.3"},
+      {Qt::Key_Up, 1, 8, "up: 1.6"},
+      {Qt::Key_Up, 1, 9, "up: 1.9"},
+      {Qt::Key_Up, 2, 10, "up: 2.2"},
+      {Qt::Key_PageUp, 2, 10, "page up"},
   };
   for (const auto& step : steps) {
-    step.input();
+    window_events::keyClick(panel, step.key);
     frame();
     EXPECT_EQ(model().curPageState->curPage, step.page) << step.what;
+    if (step.sets == pageSets()) settle([] { return false; }, 30);
     EXPECT_TRUE(settle([&] { return pageSets() == step.sets; })) << step.what;
   }
   EXPECT_EQ(panel.slider(), slider);
-  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 3);
+  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 2);
 }
 
 // The slider takes no scroll: a wheel turn over it turns no page, sends
@@ -336,15 +353,19 @@ TEST_F(GalleryChangeTest, ThePointerAndKeysReachTheSwitchThroughTheWindow) {
   ASSERT_TRUE(settle([&] { return pageSets() == 2; }));
   EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 1);
 
-  // The wheel turns no page; with focus, a key turns one.
+  // The wheel turns no page, and the click did not focus the slider; once
+  // focused, the arrows move a tenth of the range (0.2 of a page here: six
+  // of them reach the second page).
   pointer.wheel(*slider, {58, 6}, QPoint(0, 120));
   settle([] { return false; }, 30);
   EXPECT_EQ(model().curPageState->curPage, 1);
   EXPECT_EQ(pageSets(), 2u) << "the wheel sent a page";
+  EXPECT_FALSE(slider->hasFocus());
+  for (int tab = 0; tab < 40 && !slider->hasFocus(); ++tab) window_events::keyClick(*slider, Qt::Key_Tab);
   ASSERT_TRUE(slider->hasFocus());
-  window_events::keyClick(*slider, Qt::Key_Right);
+  for (int i = 0; i < 6; ++i) window_events::keyClick(*slider, Qt::Key_Right);
   EXPECT_EQ(model().curPageState->curPage, 2);
-  ASSERT_TRUE(settle([&] { return pageSets() == 3; }));
+  ASSERT_TRUE(settle([&] { return pageSets() == 8; }));
   EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 2);
 }
 

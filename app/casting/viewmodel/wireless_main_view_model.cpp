@@ -172,6 +172,13 @@ QCoro::Task<void> WirelessMainViewModel::searchOtherCastDevices(Entry entity) {
   for (const SearchResultItemData& item : *found->result) {
     const std::string itemOffice = item.officeName.value_or("");
     if (itemOffice.empty() || itemOffice != office || item.tpCode.value_or("") == code) continue;
+    // The same code resolving again (typed anew) would list its room's boxes
+    // a second time, and a box ticked twice would be cast to twice.
+    if (item.tpCode && !item.tpCode->empty() &&
+        std::any_of(_castDevicesInMeeting.begin(), _castDevicesInMeeting.end(), [&](const Entry& listed) {
+          return listed->searchResultItemData && listed->searchResultItemData->tpCode == item.tpCode;
+        }))
+      continue;
     _castDevicesInMeeting.push_back(std::make_shared<WirelessDeviceItemEntity>(item));
   }
   notifyListeners();

@@ -54,6 +54,14 @@ TEST_F(WirelessMainViewModelTest, ATypedCodeIsLookedUpOnceAndListsTheOtherBoxesO
   EXPECT_EQ(vm().mainDeviceQueryState(), MainDeviceQueryState::SUCCESS);
   EXPECT_EQ(callsOf("search").back(), R"({"key":"A1 east"})");
   EXPECT_EQ(codes(vm().castDevicesInMeeting()), Strings{"888801"}) << "the list is not emptied by typing";
+
+  // The first code typed again lists its room's other box once, still ticked.
+  vm().onCastDevicesInMeetingItemTap(vm().castDevicesInMeeting().front());
+  vm().codeInputChange("888888");
+  clock.flush();
+  EXPECT_EQ(callsOf("search").back(), R"({"key":"A1"})");
+  EXPECT_EQ(codes(vm().castDevicesInMeeting()), Strings{"888801"});
+  EXPECT_EQ(codes(vm().getAllScreens()), (Strings{"888888", "888801"}));
 }
 
 TEST_F(WirelessMainViewModelTest, ACastStartsSpinsUntilTheMainStateAndThenAddsTheTickedBoxes) {

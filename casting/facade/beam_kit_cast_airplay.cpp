@@ -87,8 +87,9 @@ void BeamKitCast::queryBoxStatusWithCode(const std::optional<std::string>& code,
   client_.getScreenBoxInfo(
       *code,
       [done](const V::Array& reply) {
+        // A box that names its status is found, whatever kind of value it sent.
         const V* status = reply.size() == 1 && reply[0].isDict() ? reply[0].find("box_status") : nullptr;
-        if (status && (status->isNumber() || status->isString())) return done(true, status->intValue());
+        if (status) return done(true, BKBoxInfo::integerOf(status));
         done(false, -1);
       },
       [done](int64_t) { done(false, -1); });

@@ -26,15 +26,16 @@ BKBoxInfoMgr::Box findBy(const std::vector<BKBoxInfoMgr::Box>& boxes, const std:
 
 void BKBoxInfo::fillModelWithData(const defaults::Value* data) {
   if (!data || data->isNull()) return;
-  auto integer = [&](const char* key) -> int64_t {
-    const defaults::Value* v = data->find(key);
-    return v && (v->isNumber() || v->isString()) ? v->intValue() : 0;
-  };
+  auto integer = [&](const char* key) { return integerOf(data->find(key)); };
   tpCode = textOf(data->find("tp_code"));
   clientIP = textOf(data->find("lan_ip"));
   boxStatus = integer("box_status");
   port = static_cast<uint64_t>(integer("port"));
   roomName = textOf(data->find("room_name")).value_or("");
+}
+
+int64_t BKBoxInfo::integerOf(const defaults::Value* value) {
+  return value && (value->isNumber() || value->isString()) ? value->intValue() : 0;
 }
 
 BKBoxInfoMgr& BKBoxInfoMgr::shared() {

@@ -21,6 +21,8 @@ class BKBoxInfo {
 
   // One element of a lookup reply; a missing key clears its field.
   void fillModelWithData(const defaults::Value* data);
+  // A reply's number: a number or a decimal text, 0 for anything else.
+  static int64_t integerOf(const defaults::Value* value);
 
   int64_t tag = 0;  // 0 the main box, then its place in the list when added
   Text tpCode;

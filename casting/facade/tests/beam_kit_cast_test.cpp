@@ -408,6 +408,9 @@ TEST_F(BeamKitCastTest, BoxStatusAndDirectorySearch) {
   } cases[] = {
       {"status 0", json(R"({"status":200,"result":[{"tp_code":"abc","box_status":0}]})"), true, 0},
       {"status 2", json(R"({"status":200,"result":[{"tp_code":"abc","box_status":2}]})"), true, 2},
+      {"status as text", json(R"({"status":200,"result":[{"tp_code":"abc","box_status":"3"}]})"), true, 3},
+      {"status null", json(R"({"status":200,"result":[{"tp_code":"abc","box_status":null}]})"), true, 0},
+      {"status not a number", json(R"({"status":200,"result":[{"tp_code":"abc","box_status":[5]}]})"), true, 0},
       {"no status", json(R"({"status":200,"result":[{"tp_code":"abc"}]})"), false, -1},
       {"two boxes", json(R"({"status":200,"result":[{"box_status":1},{"box_status":1}]})"), false, -1},
       {"rejected", json(R"({"status":422})"), false, -1},

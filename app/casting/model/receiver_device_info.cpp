@@ -13,14 +13,14 @@ void putIfSet(Json& out, const char* key, const std::optional<T>& value) {
   if (value) out[key] = *value;
 }
 
-int64_t statusOfBox(const std::optional<std::string>& boxStatus) {
+}  // namespace
+
+int64_t deviceStatusOfBox(const std::optional<std::string>& boxStatus) {
   const auto status = boxStatus ? ConvertUtils::asT<int64_t>(Json(*boxStatus)) : std::nullopt;
   if (status == 2) return 1;
   if (status == 4 || status == 5) return 2;
   return 0;
 }
-
-}  // namespace
 
 DeviceInfo DeviceInfo::fromJson(const Json& json) {
   using C = ConvertUtils;
@@ -49,7 +49,7 @@ DeviceInfo DeviceInfo::fromSearchResultItemData(const SearchResultItemData& item
   d.areaName = item.floorName.value_or("");
   d.castCode = item.tpCode.value_or("");
   d.meettingName = item.roomName.value_or("");
-  d.deviceStatus = statusOfBox(item.boxStatus);
+  d.deviceStatus = deviceStatusOfBox(item.boxStatus);
   return d;
 }
 

@@ -9,6 +9,10 @@
 
 namespace cast_receiver {
 
+// The host's device status of a box's "box_status" read as an integer: 2
+// ready (1), 4 or 5 busy (2), anything else offline (0).
+int64_t deviceStatusOfBox(const std::optional<std::string>& boxStatus);
+
 struct DeviceInfo {
   std::optional<std::string> cityName, areaName, castCode, meettingName;
   // 0 offline, 1 ready, 2 busy.

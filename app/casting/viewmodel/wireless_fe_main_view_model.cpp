@@ -1,13 +1,12 @@
 #include "app/casting/viewmodel/wireless_fe_main_view_model.h"
 
-#include <charconv>
-
 #include "app/casting/link/wireless_encrypt.h"
 #include "app/casting/link/wireless_socket.h"
 #include "app/casting/logic/wireless_book_meeting_logic.h"
 #include "app/casting/logic/wireless_event.h"
 #include "app/casting/logic/wireless_fe_logic.h"
 #include "app/casting/logic/wireless_report.h"
+#include "app/casting/model/receiver_device_info.h"
 #include "app/casting/viewmodel/wireless_ocr_logic.h"
 #include "app/casting/viewmodel/wireless_state_view_models.h"
 #include "app/l10n/s.h"
@@ -38,15 +37,6 @@ std::string codeOf(const std::optional<ScreenStateEntity>& state) {
   return state && state->tpCode ? *state->tpCode : "";
 }
 
-std::optional<int64_t> integerOf(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  int64_t value = 0;
-  const char* end = text->data() + text->size();
-  const auto [at, ec] = std::from_chars(text->data(), end, value);
-  if (ec != std::errc() || at != end) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 WirelessPageListeners wirelessFeMainPageListeners() {
@@ -71,15 +61,7 @@ WirelessFeMainViewModel::~WirelessFeMainViewModel() {
 }
 
 int64_t WirelessFeMainViewModel::hostDeviceStatusOf(const std::optional<std::string>& boxStatus) {
-  switch (integerOf(boxStatus).value_or(-1)) {
-    case 2:
-      return 1;
-    case 4:
-    case 5:
-      return 2;
-    default:
-      return 0;
-  }
+  return cast_receiver::deviceStatusOfBox(boxStatus);
 }
 
 void WirelessFeLogic::stopConnectDirectly() {

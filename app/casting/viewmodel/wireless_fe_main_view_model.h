@@ -77,8 +77,8 @@ class WirelessFeMainViewModel : public device_link::BaseViewModel {
   const std::map<std::string, WirelessDeviceItemEntity>& pollingDevices() const { return _pollingDevices; }
   bool isPolling() const { return _statusPollingTimer != 0; }
 
-  // The host's device status of a box's "box_status": 2 ready (1), 4 or 5
-  // busy (2), anything else offline (0).
+  // The host's device status of a box's "box_status", as the lookup's
+  // answer gives it (cast_receiver::deviceStatusOfBox).
   static int64_t hostDeviceStatusOf(const std::optional<std::string>& boxStatus);
 
  private:

@@ -129,10 +129,15 @@ TEST_F(WirelessFeMainViewModelTest,
 TEST_F(WirelessFeMainViewModelTest, TheHostsDeviceStatusFollowsTheBoxStatus) {
   const std::vector<std::pair<std::optional<std::string>, int64_t>> table = {
       {"1", 0}, {"2", 1}, {"3", 0}, {"4", 2},  {"5", 2},
-      {"8", 0}, {"", 0},  {"x", 0}, {"2x", 0}, {std::nullopt, 0}};
+      {"8", 0}, {"", 0},  {"x", 0}, {"2x", 0}, {std::nullopt, 0},
+      // Read as an integer, as the lookup's answer reads it.
+      {" 2", 1}, {"+4", 2}, {"0x5", 2}};
   for (const auto& [box, host] : table) {
     SCOPED_TRACE(box.value_or("(none)"));
     EXPECT_EQ(WirelessFeMainViewModel::hostDeviceStatusOf(box), host);
+    SearchResultItemData item;
+    item.boxStatus = box;
+    EXPECT_EQ(cast_receiver::DeviceInfo::fromSearchResultItemData(item).deviceStatus, host);
   }
 }
 

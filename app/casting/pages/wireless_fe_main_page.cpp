@@ -31,9 +31,7 @@ void WirelessFeMainPage::initState() {
   LogUtil::info(kTag, "initState");
   WirelessFeMainViewModel::instance();
   wirelessEventHandler_ = makeListener<WirelessEventSignature>(
-      [alive = std::shared_ptr<const bool>(alive_)](const nlohmann::ordered_json& value) {
-        return WirelessMessageDesktopReceiverFe::answer(value, alive);
-      });
+      [](const nlohmann::ordered_json& value) { return WirelessMessageDesktopReceiverFe::answer(value); });
   DesktopEventBroadcast::registerWirelessListener(wirelessEventHandler_);
   // After the page is in place, as its first frame would be.
   engine::post([alive = alive_, param = param_] {

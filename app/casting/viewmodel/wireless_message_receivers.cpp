@@ -227,8 +227,7 @@ QCoro::Task<std::optional<std::string>> WirelessMessageDesktopReceiverFe::receiv
   co_return co_await std::move(run);
 }
 
-channels::EncodableValue WirelessMessageDesktopReceiverFe::answer(const nlohmann::ordered_json& value,
-                                                                std::shared_ptr<const bool> windowAlive) {
+channels::EncodableValue WirelessMessageDesktopReceiverFe::answer(const nlohmann::ordered_json& value) {
   struct Pending {
     bool done = false;
     std::optional<Answer> answer;
@@ -238,15 +237,13 @@ channels::EncodableValue WirelessMessageDesktopReceiverFe::answer(const nlohmann
   const std::optional<WirelessEventParams> params = commandOf(value);
   if (!params) return channels::EncodableValue();
   auto pending = std::make_shared<Pending>();
-  engine::detach([](WirelessEventParams p, std::shared_ptr<Pending> out, std::shared_ptr<const bool> alive) -> QCoro::Task<> {
+  engine::detach([](WirelessEventParams p, std::shared_ptr<Pending> out) -> QCoro::Task<> {
     auto received = guardedFe(std::move(p));
     out->answer = co_await std::move(received);
     out->done = true;
     if (!out->later) co_return;
-    if (!*alive) LogUtil::info(kTag, "receiveMessage::window closed, answer dropped");
-    const bool deliver = *alive && *out->answer;
-    out->later(deliver ? channels::EncodableValue(**out->answer) : channels::EncodableValue());
-  }(*params, pending, std::move(windowAlive)));
+    out->later(*out->answer ? channels::EncodableValue(**out->answer) : channels::EncodableValue());
+  }(*params, pending));
   if (!pending->done) {
     pending->later = Api2Front::replyLater();
     return channels::EncodableValue();

@@ -42,10 +42,8 @@ class WirelessMessageDesktopReceiverFe {
   QCoro::Task<std::optional<std::string>> receiveMessage(nlohmann::ordered_json value);
   // For the desk-event route: the answer of a command that completes at
   // once; an awaited command takes the host's reply and answers when it
-  // ends, with null once `windowAlive` has turned false. A "data" that is
-  // no object throws here, before any command runs.
-  static channels::EncodableValue answer(const nlohmann::ordered_json& value,
-                                         std::shared_ptr<const bool> windowAlive);
+  // ends. A "data" that is no object throws here, before any command runs.
+  static channels::EncodableValue answer(const nlohmann::ordered_json& value);
 };
 
 // The box's sound-wave casting as the host reports it; only logged here.

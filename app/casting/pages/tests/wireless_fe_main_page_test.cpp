@@ -146,8 +146,8 @@ TEST_F(WirelessFeMainPageTest, TheHostsCommandsAreAnsweredWhileThePageStands) {
 }
 
 // Through the host's channel, as the host sends them: a lookup the plugin
-// holds is answered when it ends, and not after the window has closed.
-TEST_F(WirelessFeMainPageTest, AWaitingLookupIsAnsweredWhenItEndsUnlessTheWindowClosedFirst) {
+// holds is answered when it ends, also when the window has closed meanwhile.
+TEST_F(WirelessFeMainPageTest, AWaitingLookupIsAnsweredWhenItEnds) {
   Api2Front::setup(&AppRuntime::api2FrontImpl());
   DesktopChannelManager::instance().init();
   auto send = [&](const Json& command) {
@@ -184,8 +184,9 @@ TEST_F(WirelessFeMainPageTest, AWaitingLookupIsAnsweredWhenItEndsUnlessTheWindow
     plugin.answerHeld(0);
     clock.flush();
     ASSERT_TRUE(late.isCompleted());
-    EXPECT_EQ(late.get(), std::optional<Value>(Value())) << "the window is gone: no answer";
-    EXPECT_EQ(logCount("receiveMessage::window closed, answer dropped"), 1u);
+    const std::optional<Value> lateAnswer = late.get();
+    ASSERT_TRUE(lateAnswer && lateAnswer->is<std::string>()) << "the lookup's own answer";
+    EXPECT_EQ(Json::parse(lateAnswer->as<std::string>())["tid"], "7");
   }
   plugin.heldMethods.clear();
   Api2Front::setup(nullptr);

@@ -892,7 +892,7 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, DataThatIsNoObjectFailsTheMessageBe
     const Json value = {{"cmd", "search"}, {"data", data}};
     EXPECT_THROW(ask(value), HostMessageFormatError);
     // The host's desk-event call fails at once; its reply is not held.
-    EXPECT_THROW(WirelessMessageDesktopReceiverFe::answer(value, std::make_shared<const bool>(true)),
+    EXPECT_THROW(WirelessMessageDesktopReceiverFe::answer(value),
                  HostMessageFormatError);
   }
   EXPECT_EQ(logCount("receiveMessage::"), logged) << "no command ran, nothing caught";

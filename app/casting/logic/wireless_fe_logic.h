@@ -71,6 +71,12 @@ class WirelessFeLogic : public MultimediaInviteAckNotifyDelegate {
   // failure or no result answers "code" 0; no key looks nothing up.
   static QCoro::Task<SearchResponse> search(SearchRequest request);
 
+  // The host's "status_polling": the box is looked up at once and polled
+  // from then on; "remove_status_polling" and "remove_polling_all" end it.
+  static void statusPolling(const StatusPollingRequest& request);
+  static void removeStatusPolling(const StatusPollingRequest& request);
+  static void removePollingAll();
+
   // The host's "get_device_projection_code": the devices' cast codes, or
   // the asked devices back with the failing code (500 without devices or
   // on any failure).

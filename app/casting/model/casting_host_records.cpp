@@ -102,6 +102,10 @@ Json InitContextParam::toJson() const {
           {"wave_ability", orNull(wave_ability)}, {"showShareAudio", orNull(showShareAudio)}};
 }
 
+StatusPollingRequest StatusPollingRequest::fromJson(const Json& json) {
+  return {ConvertUtils::memberAsT<std::string>(json, "cast_code")};
+}
+
 SearchRequest SearchRequest::fromJson(const Json& json) {
   return {ConvertUtils::memberAsT<std::string>(json, "key"),
           ConvertUtils::memberAsT<std::string>(json, "tid"),

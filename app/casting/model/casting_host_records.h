@@ -69,6 +69,12 @@ struct InitContextParam {
   nlohmann::ordered_json toJson() const;
 };
 
+// The host's "status_polling" and "remove_status_polling".
+struct StatusPollingRequest {
+  std::optional<std::string> cast_code;
+  static StatusPollingRequest fromJson(const nlohmann::ordered_json& json);
+};
+
 // The host's lookup of a cast code or room text; "tid" is echoed back.
 struct SearchRequest {
   std::optional<std::string> key;

@@ -301,6 +301,16 @@ nlohmann::ordered_json WirelessFeLogic::removeDevice(const std::string& code) {
   return WirelessNativeInfo::removeDevice(code);
 }
 
+void WirelessFeLogic::statusPolling(const StatusPollingRequest& request) {
+  WirelessFeMainViewModel::instance().addStatusPolling(request.cast_code.value_or(""));
+}
+
+void WirelessFeLogic::removeStatusPolling(const StatusPollingRequest& request) {
+  WirelessFeMainViewModel::instance().removeStatusPolling(request.cast_code.value_or(""));
+}
+
+void WirelessFeLogic::removePollingAll() { WirelessFeMainViewModel::instance().removePollingAll(); }
+
 // Page start and end.
 
 void WirelessFeMainViewModel::onWirelessFeMainPageInitState(

@@ -121,7 +121,6 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
   const std::string cmd = params.cmd.value_or("");
   const Json& data = params.data;
   WirelessFeLogic& logic = WirelessFeLogic::instance();
-  WirelessFeMainViewModel& vm = WirelessFeMainViewModel::instance();
   if (cmd == "init_context")
     co_return bounded_json::dump(
         WirelessFeLogic::initContext(InitContextParam::fromJson(data)).toJson());
@@ -136,11 +135,11 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
     const SearchResponse response = co_await std::move(searched);
     co_return bounded_json::dump(response.toJson());
   } else if (cmd == "status_polling") {
-    vm.addStatusPolling(textOf(data, "cast_code"));
+    WirelessFeLogic::statusPolling(StatusPollingRequest::fromJson(data));
   } else if (cmd == "remove_status_polling") {
-    vm.removeStatusPolling(textOf(data, "cast_code"));
+    WirelessFeLogic::removeStatusPolling(StatusPollingRequest::fromJson(data));
   } else if (cmd == "remove_polling_all") {
-    vm.removePollingAll();
+    WirelessFeLogic::removePollingAll();
   } else if (cmd == "add_device") {
     engine::detach(WirelessFeLogic::addDevice(AddDeviceRequest::fromJson(data)));
   } else if (cmd == "remove_device") {

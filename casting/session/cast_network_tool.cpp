@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <mutex>
+#include <string_view>
 
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/http_client.h"
@@ -35,6 +36,20 @@ const char* kMonth[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 LinkError playerError(int64_t code, std::string info) {
   return {"MVTolmPlayerErrorDomain", code, std::move(info)};
+}
+
+// The media address as the monitoring service reads it: these characters as
+// %XX of their UTF-8 bytes, every other character (non-ASCII ones too) kept.
+std::string escapedMediaUrl(const std::string& url) {
+  static constexpr std::string_view escaped = "?!@#$^&%*+,:;='\"`<>()[]{}/\\| ";
+  std::string out;
+  for (unsigned char c : url) {
+    if (c < 0x80 && escaped.find(static_cast<char>(c)) != std::string_view::npos)
+      out += formatText("%%%02X", c);
+    else
+      out.push_back(static_cast<char>(c));
+  }
+  return out;
 }
 }  // namespace
 
@@ -126,7 +141,7 @@ std::optional<std::string> NXCastNetworkTool::monitorReportBody(
   body.set("hid", NXCastFoundationTool::getHid());
   body.set("tid", std::to_string(getTid()));
   body.set("prot", protocol);
-  if (url) body.set("url", MVNSStringFactory::escapeContainChineseString(*url));
+  if (url) body.set("url", escapedMediaUrl(*url));
   if (sessionId) body.set("s", *sessionId);
   if (urlId) body.set("uri", *urlId);
   body.set("ver", "1.0");
@@ -163,7 +178,7 @@ void NXCastNetworkTool::setMonitorActionWithU(const std::optional<std::string>& 
         if (!done) return;
         if (!r) {
           MIV_ERROR("monitor report failed: " + error);
-          return done(LinkError{"NXCastTransportErrorDomain", -1, error});
+          return done(urlTransportError(error));
         }
         if (r->body.empty()) return done(playerError(-5000, "response no data!"));
         auto answer = parseJsonValue(r->body.data(), r->body.size());

@@ -8,6 +8,19 @@
 
 namespace casting {
 
+LinkError urlTransportError(const std::string& text) {
+  int64_t code = -1004;
+  if (text == "timed out")
+    code = -1001;
+  else if (text == "invalid address")
+    code = -1000;
+  else if (text == "connection closed" || text == "invalid response")
+    code = -1005;
+  else if (text == kUntrustedServerError)
+    code = -1202;
+  return {"NSURLErrorDomain", code, text};
+}
+
 std::optional<HttpUrl> HttpUrl::parse(const std::string& url) {
   const std::string scheme = "http://";
   if (url.rfind(scheme, 0) != 0) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "casting/session/cast_error.h"
 #include "platform/dispatch/queue.h"
 
 namespace casting {
@@ -43,6 +44,15 @@ struct MVMutableURLRequest {
                                             const std::string& method,
                                             std::vector<uint8_t> bodyData);
 };
+
+// The transport error text of a request whose server's certificate failed the check.
+inline constexpr const char* kUntrustedServerError = "server certificate not trusted";
+
+// A transport error text in the form of the platform's URL errors
+// ("NSURLErrorDomain"): -1001 timed out, -1000 bad address, -1005 connection
+// lost or unreadable reply, -1202 untrusted server, -1004 anything else (could
+// not connect).
+LinkError urlTransportError(const std::string& text);
 
 class HttpClient {
  public:

@@ -27,22 +27,6 @@ LinkError cocoaError(int64_t code, std::string text) {
   return NXMivoMirrorTool::error(code, std::move(text));
 }
 
-// The transport's failure in the form of the platform's URL errors.
-constexpr const char* kUntrustedServer = "server certificate not trusted";
-
-LinkError transportError(const std::string& text) {
-  int64_t code = -1004;  // could not connect
-  if (text == "timed out")
-    code = -1001;
-  else if (text == "invalid address")
-    code = -1000;
-  else if (text == "connection closed" || text == "invalid response")
-    code = -1005;
-  else if (text == kUntrustedServer)
-    code = -1202;
-  return {"NSURLErrorDomain", code, text};
-}
-
 // HTTPS goes through libcurl, one request at a time off the main queue; the
 // completion comes back to the main queue like the kit client's.
 void sendSecure(const std::string& method, const std::string& url,
@@ -71,7 +55,7 @@ void sendSecure(const std::string& method, const std::string& url,
         case F::connectionLost:
           return done(std::nullopt, "connection closed");
         case F::untrustedServer:
-          return done(std::nullopt, kUntrustedServer);
+          return done(std::nullopt, kUntrustedServerError);
         default:
           return done(std::nullopt, reply.error);
       }
@@ -129,7 +113,7 @@ void send(const std::string& method, const std::string& url,
                                            std::string error) {
     Reply r;
     if (!response)
-      r.error = transportError(error);
+      r.error = urlTransportError(error);
     else if (auto v = parseJsonValue(response->body.data(), response->body.size()))
       r.json = std::move(*v);
     handle(r);

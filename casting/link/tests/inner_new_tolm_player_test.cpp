@@ -29,7 +29,10 @@ struct PlayerEvents : MVInnerNewTolmPlayerDelegate, MVInnerNewTolmConnectionDele
       MVInnerNewTolmConnection&, const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
     ++linked;
   }
-  std::vector<LinkError> errors;
+  void innerNewTolmPlayerSetMonitorActionError(MVInnerNewTolmPlayer&, const LinkError& e) override {
+    monitorErrors.push_back(e);
+  }
+  std::vector<LinkError> errors, monitorErrors;
   std::vector<MVTolmProgressInfo> progress;
   std::vector<uint64_t> states;
   std::vector<bool> connectedAtState;
@@ -110,6 +113,21 @@ TEST_F(PlayerTest, AVideoPlaysWithProgressUntilTheBoxReportsItEnded) {
   EXPECT_EQ(box_.count("/tolm-stop"), 0u);
   EXPECT_TRUE(events_.errors.empty());
   EXPECT_TRUE(reportedMediaType("102"));
+}
+
+// A play with monitoring actions reports them; a service that cannot be
+// reached comes back to the delegate as the platform's URL error.
+TEST_F(PlayerTest, AMonitoringReportThatReachesNoServiceTellsTheDelegateTheUrlError) {
+  CastServiceSettings settings = NXCastNetworkTool::settings();
+  settings.defaults["gslb"] = "http://127.0.0.1:9";  // nothing listens there
+  NXCastNetworkTool::setSettings(settings);
+  link();
+  player_.monitorActions = {MVMonitorAction::monitorActionWithType(1, "http://mon/1")};
+  player_.playWithItem(video());
+  ASSERT_TRUE(pump([&] { return !events_.monitorErrors.empty(); }));
+  EXPECT_EQ(events_.monitorErrors[0].domain, "NSURLErrorDomain");
+  EXPECT_EQ(events_.monitorErrors[0].code, -1004);
+  EXPECT_TRUE(events_.errors.empty());
 }
 
 TEST_F(PlayerTest, ImagesPlayWithoutProgressAndABareItemSendsNoDescription) {

@@ -93,6 +93,20 @@ TEST_F(NetworkToolTest, MonitorReportBodyAndStatuses) {
   EXPECT_EQ(v->find("tid")->text(), "0");
   EXPECT_EQ(v->find("ver")->text(), "1.0");
   EXPECT_EQ(v->find("monitors")->array()->at(0).find("sn")->intValue(), 3);
+  // The media address: exactly the listed characters are escaped, in UTF-8;
+  // every other one, a Chinese file name's too, stays as it is.
+  const std::pair<std::string, std::string> urls[] = {
+      {"http://m/投屏 1.mp4", "http%3A%2F%2Fm%2F投屏%201.mp4"},
+      {"a,b|c\\d~e-f_g.h", "a%2Cb%7Cc%5Cd~e-f_g.h"},
+      {"?!@#$^&%*+:;='\"`<>()[]{}", "%3F%21%40%23%24%5E%26%25%2A%2B%3A%3B%3D%27%22%60%3C%3E%28%29%5B%5D%7B%7D"},
+  };
+  for (const auto& [url, escaped] : urls) {
+    auto b = NXCastNetworkTool::monitorReportBody(std::nullopt, 2, url, std::nullopt,
+                                                  std::nullopt, {});
+    ASSERT_TRUE(b);
+    auto parsed = parseJsonValue(reinterpret_cast<const uint8_t*>(b->data()), b->size());
+    EXPECT_EQ(parsed->find("url")->text(), escaped) << url;
+  }
 
   struct Case {
     std::string reply;
@@ -138,7 +152,19 @@ TEST_F(NetworkToolTest, AMonitorReportWithoutAServiceListAddressReportsATranspor
   const auto [called, result] = report(dispatch::Millis(5000));
   ASSERT_TRUE(called);
   ASSERT_TRUE(result);
-  EXPECT_NE(result->domain, "MVTolmPlayerErrorDomain");
+  // The platform's own URL error, as every request of the kit reports one.
+  EXPECT_EQ(result->domain, "NSURLErrorDomain");
+  EXPECT_EQ(result->code, -1000);
+}
+
+TEST_F(NetworkToolTest, AMonitorReportThatReachesNoServerReportsTheUrlError) {
+  storeList({{"gslb", "127.0.0.1:9"}});  // nothing listens on the discard port
+  dispatch::ScopedMainQueue main(queue_);
+  const auto [called, result] = report(dispatch::Millis(5000));
+  ASSERT_TRUE(called);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->domain, "NSURLErrorDomain");
+  EXPECT_EQ(result->code, -1004);  // could not connect
 }
 
 }  // namespace

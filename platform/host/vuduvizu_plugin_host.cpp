@@ -213,8 +213,10 @@ VuduvizuPluginHost::VuduvizuPluginHost(DevHost& host, VuduvizuHostSettings setti
   // mirror's silent sound, the driver installer); unless the integrator named
   // one, it is where the build lays them. The host application's version,
   // which the casting code tells the boxes and the usage reports, is the
-  // client's.
+  // client's, and so is its bundle identifier (the kit's log folder, its
+  // device numbers and the id a box's external-use messages must name).
   casting::BundleInfo bundle = casting::NXCastFoundationTool::bundleInfo();
+  if (bundle.identifier.empty()) bundle.identifier = package_info::bundleIdentifier();
   if (bundle.resourcePath.empty()) bundle.resourcePath = VELACORD_CAST_RESOURCES;
   if (bundle.shortVersion.empty()) bundle.shortVersion = package_info::version();
   casting::NXCastFoundationTool::setBundleInfo(bundle);

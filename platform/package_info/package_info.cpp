@@ -10,6 +10,8 @@ const char* version() {
   return VELACORD_VERSION;
 }
 
+const char* bundleIdentifier() { return VELACORD_BUNDLE_IDENTIFIER; }
+
 void installApplicationVersion() {
   QCoreApplication::setApplicationVersion(QString::fromUtf8(version()));
 }

@@ -217,6 +217,18 @@ TEST_F(VuduvizuPluginHostTest, TheCastingCodeReadsTheClientsVersionAsTheHostAppl
   EXPECT_FALSE(casting::NXCastFoundationTool::bundleInfo().resourcePath.empty());
 }
 
+// The host application's bundle identifier names the casting code's log
+// folder, goes into its device numbers and reports, and is what a box's
+// external-use messages must name: the host's is the client's.
+TEST_F(VuduvizuPluginHostTest, TheCastingCodeReadsTheClientsIdentifierAsTheHostApplications) {
+  casting::NXCastFoundationTool::setBundleInfo({});
+  startPlugins({});
+  ASSERT_FALSE(std::string(VELACORD_BUNDLE_IDENTIFIER).empty());
+  EXPECT_EQ(casting::NXCastFoundationTool::getBundleIdentifier(),
+            std::string(VELACORD_BUNDLE_IDENTIFIER));
+  EXPECT_EQ(casting::NXCastFoundationTool::getPackage(), VELACORD_BUNDLE_IDENTIFIER);
+}
+
 TEST_F(VuduvizuPluginHostTest, ALibraryThatIsNotThePluginIsRefusedWithItsPath) {
   const std::pair<std::string, std::string> cases[] = {
       {"/nonexistent/libvuduvizu_plugin.so", "cannot load the casting plugin '/nonexistent/libvuduvizu_plugin.so'"},

@@ -39,30 +39,6 @@ struct Request {
   bool rawReply = false;                // the body as it came, not decoded
 };
 
-// At most six of the user's languages ("en-US"), best first, from the
-// locale environment; "en" when it names none.
-std::vector<std::string> preferredLanguages() {
-  std::string list;
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) {
-      list = v;
-      break;
-    }
-  }
-  std::vector<std::string> out;
-  for (size_t start = 0; start <= list.size() && out.size() < 6;) {
-    const size_t end = std::min(list.find(':', start), list.size());
-    std::string tag = list.substr(start, end - start);
-    tag = tag.substr(0, tag.find_first_of(".@"));
-    std::replace(tag.begin(), tag.end(), '_', '-');
-    if (!tag.empty() && tag != "C" && tag != "POSIX") out.push_back(tag);
-    start = end + 1;
-  }
-  if (out.empty()) out.push_back("en");
-  return out;
-}
-
 }  // namespace
 
 std::string BKHTTPSessionMgr::acceptLanguage() {

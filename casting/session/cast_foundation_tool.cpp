@@ -11,6 +11,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -167,6 +168,28 @@ std::string percentEncodeCharacters(const std::string& text, const std::string& 
     else
       out.push_back(static_cast<char>(c));
   }
+  return out;
+}
+
+std::vector<std::string> preferredLanguages() {
+  std::string list;
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) {
+      list = v;
+      break;
+    }
+  }
+  std::vector<std::string> out;
+  for (size_t start = 0; start <= list.size() && out.size() < 6;) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    std::string tag = list.substr(start, end - start);
+    tag = tag.substr(0, tag.find_first_of(".@"));
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (!tag.empty() && tag != "C" && tag != "POSIX") out.push_back(tag);
+    start = end + 1;
+  }
+  if (out.empty()) out.push_back("en");
   return out;
 }
 

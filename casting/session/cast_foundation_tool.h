@@ -107,5 +107,8 @@ std::optional<std::string> percentDecode(const std::string& text);
 std::string percentEncodeComponent(const std::string& text);
 // Percent-encodes the given ASCII characters and every byte above 127.
 std::string percentEncodeCharacters(const std::string& text, const std::string& characters);
+// The user's preferred languages ("en-US"), best first, at most six, from the
+// locale environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); "en" when it names none.
+std::vector<std::string> preferredLanguages();
 
 }  // namespace casting

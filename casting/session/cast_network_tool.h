@@ -24,6 +24,7 @@ struct CastServiceSettings {
   std::map<std::string, std::string> defaults;  // role key -> base address
   std::string imHost;                           // push_interface's default
   std::string reportColumnOrder = "73625140";   // shared with the report service
+  std::string reachabilityHost;  // the host the network monitor probes; none: not reachable
 };
 
 struct MVMonitorAction {

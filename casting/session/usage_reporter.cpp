@@ -12,6 +12,7 @@
 #include "casting/session/http_client.h"
 #include "casting/session/miv_log.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/net/reachability.h"
 
 namespace casting {
 
@@ -26,6 +27,11 @@ std::string nowMillis() {
 
 std::string orEmpty(const Text& t) { return t.value_or(""); }
 bool nonEmpty(const Text& t) { return t && !t->empty(); }
+
+// The reachability monitor's status for the configured probe host.
+int64_t monitorStatus() {
+  return net::hostReachabilityStatus(NXCastNetworkTool::settings().reachabilityHost);
+}
 
 Text withPath(const char* path) {
   auto base = NXCastNetworkTool::report_interface();
@@ -126,13 +132,35 @@ std::string REVorUreva::newUUID() {
 std::string REVorUreva::deviceVersion() { return NXCastFoundationTool::getDeviceModel(); }
 
 std::string REVorUreva::networkStatusFromReachability() {
-  return NXCastFoundationTool::getDeviceIPAddress() == "0.0.0.0" ? "notReachable" : "WiFi";
+  switch (monitorStatus()) {
+    case 0:
+      return "notReachable";
+    case 2:
+      return "3G";
+    case 3:
+      return "4G";
+    case 4:
+      return "2G";
+    default:
+      return "WiFi";
+  }
 }
 
 int64_t REVorUreva::getNetworkStatus() {
-  if (networkStatusFromReachability() == "notReachable") return 0;
-  auto wifi = NXCastFoundationTool::getWifiName();
-  return wifi && wifi->find("5G") != std::string::npos ? 2 : 1;
+  switch (monitorStatus()) {
+    case 1: {
+      auto wifi = NXCastFoundationTool::getWifiName();
+      return wifi && wifi->find("5G") != std::string::npos ? 2 : 1;
+    }
+    case 2:
+      return 3;
+    case 3:
+    case 4:
+    case 5:
+      return 5;
+    default:
+      return 0;
+  }
 }
 
 Text REVorUreva::loginUrlString() { return withPath("/logins"); }
@@ -188,7 +216,7 @@ void REVorUreva::reportLogin() {
   const std::pair<const char*, std::pair<const char*, std::string>> monthly[] = {
       {"cml", {"kDeviceInfo_cml", deviceVersion()}},
       {"cav", {"kDeviceInfo_cav", NXCastFoundationTool::getAppVersion().value_or("")}},
-      {"l", {"kDeviceInfo_l", std::getenv("LANG") ? std::getenv("LANG") : ""}},
+      {"l", {"kDeviceInfo_l", preferredLanguages().front()}},
       {"pk", {"kDeviceInfo_pk", NXCastFoundationTool::getPackage()}},
   };
   for (auto& [field, stored] : monthly) {

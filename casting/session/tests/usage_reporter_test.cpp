@@ -236,6 +236,48 @@ TEST_F(UsageReporterTest, RelationReportBuildsItsOwnFields) {
   EXPECT_TRUE(f.count("n"));
 }
 
+// The network kind comes from the monitor's probe of its configured host,
+// and "l" is the first of the user's preferred languages.
+TEST_F(UsageReporterTest, LoginAndRelationReportsNameTheProbedNetworkAndTheUsersLanguage) {
+  const char* saved = std::getenv("LANGUAGE");
+  const std::string before = saved ? saved : "";
+  setenv("LANGUAGE", "zh_CN.UTF-8:en_US", 1);
+  const auto wifi = NXCastFoundationTool::getWifiName();
+  const std::string onWifi = wifi && wifi->find("5G") != std::string::npos ? "2" : "1";
+  const struct {
+    std::string host;
+    std::string kind;    // the login report's "n"
+    std::string number;  // the relation report's "n"
+  } cases[] = {
+      {"127.0.0.1", "WiFi", onWifi},
+      {"localhost", "WiFi", onWifi},
+      {"", "notReachable", "0"},
+      {"nohost.invalid", "notReachable", "0"},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    CastServiceSettings s = NXCastNetworkTool::settings();
+    s.reachabilityHost = c.host;
+    NXCastNetworkTool::setSettings(s);
+    sent_.clear();
+    reporter().reportLogin();
+    reporter().reportRelationWithUlist(std::string("(u1)"), std::nullopt);
+    ASSERT_EQ(sent_.size(), 2u);
+    auto login = decode(sent_[0]);
+    EXPECT_EQ(login["n"], c.kind);
+    EXPECT_EQ(decode(sent_[1])["n"], c.number);
+    // The month's first login carries the language.
+    if (first) EXPECT_EQ(login["l"], "zh-CN");
+    first = false;
+  }
+  EXPECT_EQ(defaults::UserDefaults::standard().string("kDeviceInfo_l"), "zh-CN");
+  if (saved)
+    setenv("LANGUAGE", before.c_str(), 1);
+  else
+    unsetenv("LANGUAGE");
+}
+
 TEST_F(UsageReporterTest, AMapOfOnlyTheVersionIsDropped) {
   auto address = reporter().requestAddress("http://x/conn", {{"v", "2.1"}});
   EXPECT_FALSE(address);

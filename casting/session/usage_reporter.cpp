@@ -234,6 +234,9 @@ void REVorUreva::reportLogout() {
   reportDataWithURLString(logoutUrlString(), getCommonHeaderWithST(std::string("5"), std::string("3")));
 }
 
+void REVorUreva::applicationDidEnterBackgroundNotification() { reportLogout(); }
+void REVorUreva::applicationWillEnterForegroundNotification() { reportLogin(); }
+
 void REVorUreva::reportBusinessWithSt(const Text& st, const Text& sn, const Text& pos,
                                       const Text& sessionID, const Text& status,
                                       const Text& errorType, const Text& errorCode) {

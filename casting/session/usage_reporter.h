@@ -38,8 +38,11 @@ class REVorUreva {
 
   void reportLogin();
   void reportLogout();
-  void reportBusinessWithSt(const Text& st, const Text& sn, const Text& pos, const Text& sessionID,
-                            const Text& status, const Text& errorType, const Text& errorCode);
+  // The short form leaves the session id, status and error type and code out.
+  void reportBusinessWithSt(const Text& st, const Text& sn, const Text& pos,
+                            const Text& sessionID = std::nullopt, const Text& status = std::nullopt,
+                            const Text& errorType = std::nullopt,
+                            const Text& errorCode = std::nullopt);
   void reportConnWithSn(const Text& sn, const Text& latsettime, const Text& status,
                         const Text& errortype);
   void reportPushWithSessionID(const Text& sessionID, const Text& urlID, const Text& protocol,
@@ -58,6 +61,10 @@ class REVorUreva {
   // would be sent.
   std::optional<std::string> requestAddress(const std::string& url, const Fields& param);
   bool isNewMonth();
+  // The hosting app's background and foreground notices: a logout and a login
+  // report. The reporter subscribes them to nothing itself.
+  void applicationDidEnterBackgroundNotification();
+  void applicationWillEnterForegroundNotification();
 
   bool isLogin() const;
   bool isStatics() const;

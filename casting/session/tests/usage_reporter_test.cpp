@@ -278,6 +278,18 @@ TEST_F(UsageReporterTest, LoginAndRelationReportsNameTheProbedNetworkAndTheUsers
     unsetenv("LANGUAGE");
 }
 
+// The hosting app may hand the reporter its background and foreground notices.
+TEST_F(UsageReporterTest, GoingToTheBackgroundLogsOutAndComingBackLogsIn) {
+  reporter().applicationDidEnterBackgroundNotification();
+  reporter().applicationWillEnterForegroundNotification();
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(sent_[0].rfind("http://127.0.0.1:9/logouts?v=2.1&s=", 0), 0u) << sent_[0];
+  EXPECT_EQ(decode(sent_[0])["sn"], "3");
+  EXPECT_EQ(sent_[1].rfind("http://127.0.0.1:9/logins?v=2.1&s=", 0), 0u) << sent_[1];
+  EXPECT_EQ(decode(sent_[1])["sn"], "1");
+  EXPECT_EQ(decode(sent_[1])["st"], "5");
+}
+
 TEST_F(UsageReporterTest, AMapOfOnlyTheVersionIsDropped) {
   auto address = reporter().requestAddress("http://x/conn", {{"v", "2.1"}});
   EXPECT_FALSE(address);

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "casting/facade/bk_log.h"
@@ -22,6 +23,7 @@
 #include "casting/session/ns_data_factory.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/dispatch/queue.h"
+#include "platform/sysctl/sysctl_values.h"
 
 namespace casting {
 namespace {
@@ -180,9 +182,9 @@ BKHTTPSessionMgr::HardwareInfo BKHTTPSessionMgr::parseHardwareListing(const std:
   for (std::string label : {"Model Identifier:", "Processor Name:", "Processor Speed:"}) {
     for (const auto& line : lines) {
       if (line.rfind(label, 0) != 0) continue;
-      // The label, then one separating character.
+      // The label, then one separating character; the rest as it stands.
       info.emplace_back(label.substr(0, label.size() - 1),
-                        line.size() > label.size() + 1 ? trim(line.substr(label.size() + 1)) : "");
+                        line.size() > label.size() ? line.substr(label.size() + 1) : "");
       break;
     }
   }
@@ -222,7 +224,14 @@ std::string BKHTTPSessionMgr::getProcessorName() {
 }
 
 std::string BKHTTPSessionMgr::modelIdentifier() const {
-  std::string model = NXCastFoundationTool::getDeviceModel();
+  // The model name ("MacBookPro16,1"), not the processor family.
+  std::string model;
+  size_t length = 0;
+  if (velacord::platform::sysctl_by_name("hw.model", nullptr, &length) == 0 && length > 0) {
+    std::vector<char> text(length);
+    if (velacord::platform::sysctl_by_name("hw.model", text.data(), &length) == 0)
+      model.assign(text.data(), strnlen(text.data(), length));
+  }
   return model.empty() ? "Unknown Mac" : model;
 }
 

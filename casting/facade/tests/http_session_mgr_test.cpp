@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "casting/facade/box_info.h"
@@ -372,6 +373,13 @@ TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
                                                   {"Processor Name", "8-Core Intel Core i9"},
                                                   {"Processor Speed", ""}}));
   EXPECT_TRUE(BKHTTPSessionMgr::parseHardwareListing("nothing here").empty());
+  // After the label and one character the value stands as the line has it;
+  // only the line's own ends are trimmed.
+  EXPECT_EQ(BKHTTPSessionMgr::parseHardwareListing(
+                "  Processor Name:\t 2 Cores \t\nModel Identifier:x\nProcessor Speed: \n"),
+            (BKHTTPSessionMgr::HardwareInfo{{"Model Identifier", ""},
+                                            {"Processor Name", " 2 Cores"},
+                                            {"Processor Speed", ""}}));
   EXPECT_FALSE(BKHTTPSessionMgr::buildSHTask(""));
 
   CountedListing listing("listing", "");
@@ -457,6 +465,26 @@ TEST(HostFactsTest, EveryIPv4AddressOfTheInterfaceIsJoined) {
     SCOPED_TRACE(name);
     EXPECT_EQ(BKHTTPSessionMgr::ipv4AddressesOf(list.data(), name), joined);
   }
+}
+
+// The model is the system's "hw.model" value, "Unknown Mac" when it is empty;
+// the reports' system text starts with it.
+TEST(HostFactsTest, TheModelIsTheSystemsModelName) {
+  testing::DefaultsDirectory defaults;
+  const char* saved = std::getenv("VELACORD_HW_MODEL");
+  const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+  for (auto [model, expected] : {std::pair{"MacBookPro16,1", "MacBookPro16,1"},
+                                 std::pair{"iMac20,2", "iMac20,2"}, std::pair{"", "Unknown Mac"}}) {
+    SCOPED_TRACE(model);
+    setenv("VELACORD_HW_MODEL", model, 1);
+    BKHTTPSessionMgr mgr;
+    EXPECT_EQ(mgr.modelIdentifier(), expected);
+    EXPECT_EQ(mgr.OSVersion().rfind(std::string(expected) + ",", 0), 0u) << mgr.OSVersion();
+  }
+  if (before)
+    setenv("VELACORD_HW_MODEL", before->c_str(), 1);
+  else
+    unsetenv("VELACORD_HW_MODEL");
 }
 
 TEST(HostFactsTest, AnInterfaceWithoutIPv4ReportsTheZeroAddress) {

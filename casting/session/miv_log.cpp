@@ -1,7 +1,9 @@
 #include "casting/session/miv_log.h"
 
 #include <locale.h>
+#include <pwd.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <clocale>
@@ -44,9 +46,18 @@ std::string dayText() {
   return formatText("%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
+// The user's home folder: HOME, else the account's own from the password
+// database (a process may be started without HOME).
 std::filesystem::path home() {
-  const char* h = std::getenv("HOME");
-  return h && *h ? h : "/tmp";
+  if (const char* h = std::getenv("HOME"); h && *h) return h;
+  passwd entry{};
+  passwd* account = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &account) == 0 && account &&
+      account->pw_dir && *account->pw_dir)
+    return account->pw_dir;
+  // No home at all: an absolute place, never one relative to the working folder.
+  return "/";
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -102,6 +103,16 @@ TEST_F(MIVLogTest, LogFilePlacesFollowTheDateAndTheApp) {
   EXPECT_TRUE(std::regex_match(file.filename().string(),
                                std::regex(day + " \\d{2}-\\d{2}-\\d{2}-\\d{3}\\.log")))
       << file;
+
+  // A process started without HOME still writes under the account's home.
+  ::unsetenv("HOME");
+  passwd entry{};
+  passwd* account = nullptr;
+  char buffer[4096];
+  ASSERT_EQ(getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &account), 0);
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(MIVLog::getRedirectTodayLogFilePath(),
+            std::filesystem::path(account->pw_dir) / "Documents" / (day + ".log"));
 
   NXCastFoundationTool::setBundleInfo({});
   if (previous)

@@ -28,12 +28,6 @@ class CameraControlTest : public SmartDeviceWindowTest {
     return settle([&] { return model().confId != 0; });
   }
   // The conference actions sent to the device, oldest first.
-  std::vector<std::string> actions() const {
-    std::vector<std::string> out;
-    for (const Json& p : payloads(19))
-      out.push_back(p["conf_manage_request"].value("action", std::string()));
-    return out;
-  }
   QColor colour(SmartDeviceCameraControl& panel, ArcDirection d) {
     return panel.arrow(d)->currentColor();
   }

@@ -61,12 +61,6 @@ class ManageMeetingPageTest : public SmartDeviceWindowTest {
     return navigator().depth() == 1 &&
            dynamic_cast<SmartDeviceEntrancePage*>(navigator().topRoute()->view()) != nullptr;
   }
-  std::vector<std::string> actions() const {
-    std::vector<std::string> out;
-    for (const Json& p : payloads(19))
-      out.push_back(p["conf_manage_request"].value("action", std::string()));
-    return out;
-  }
   bool sentAction(const std::string& action) const {
     const auto all = actions();
     return std::find(all.begin(), all.end(), action) != all.end();

@@ -27,12 +27,6 @@ class MoreMenuTest : public SmartDeviceWindowTest {
     if (!page || !settle([&] { return model().confId != 0; })) return nullptr;
     return page;
   }
-  std::vector<std::string> actions() const {
-    std::vector<std::string> out;
-    for (const Json& p : payloads(19))
-      out.push_back(p["conf_manage_request"].value("action", std::string()));
-    return out;
-  }
   void click(QWidget* w) {
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, 8));

@@ -29,12 +29,6 @@ class ToolbarTapsTest : public SmartDeviceWindowTest {
     frame();
     return page;
   }
-  std::vector<std::string> actions() const {
-    std::vector<std::string> out;
-    for (const Json& p : payloads(19))
-      out.push_back(p["conf_manage_request"].value("action", std::string()));
-    return out;
-  }
   template <class T>
   T* child(QWidget* in, const QString& label) {
     for (QWidget* w : in->findChildren<QWidget*>())

@@ -203,6 +203,14 @@ class DeviceLinkTest : public ::testing::Test {
     }
     return out;
   }
+  // The "action" of every meeting-management request sent (function 19),
+  // oldest first.
+  std::vector<std::string> actions() const {
+    std::vector<std::string> out;
+    for (const Json& p : payloads(19))
+      out.push_back(p["conf_manage_request"].value("action", std::string()));
+    return out;
+  }
   bool logged(const std::string& part) const {
     for (const auto& line : logs)
       if (line.find(part) != std::string::npos) return true;

@@ -147,6 +147,7 @@ void BKMQTTManager::connect() {
   // The network thread retries a failed connection on its own.
   mosquitto_reconnect_delay_set(conn->mosq, 1, 30, true);
   mosquitto_loop_start(conn->mosq);
+  std::lock_guard guard(managerLock_);
   manager_ = std::move(conn);
 }
 
@@ -160,12 +161,22 @@ void BKMQTTManager::disconnect() {
                       goodbye->data(), 0, false);
     BKLog::system(formatText("send msg res = %d", mid));
   }
-  // Dropped after the queued publications, which hold it too.
-  auto conn = std::move(manager_);
+  // Publications still queued find no connection and send nothing; the
+  // connection itself ends on the publishing queue, off the main thread.
+  std::shared_ptr<Connection> conn;
+  {
+    std::lock_guard guard(managerLock_);
+    conn = std::move(manager_);
+  }
   msgQueue_.async([conn] { BKLog::system("disconnectWithDisconnectHandler (null)"); });
 }
 
 bool BKMQTTManager::isConnected() const { return manager_ && manager_->connected; }
+
+std::shared_ptr<BKMQTTManager::Connection> BKMQTTManager::connection() const {
+  std::lock_guard guard(managerLock_);
+  return manager_;
+}
 
 std::optional<std::string> BKMQTTManager::stateMessage(
     int64_t state, std::optional<std::pair<int64_t, int64_t>> pages) const {
@@ -185,7 +196,8 @@ std::optional<std::string> BKMQTTManager::stateMessage(
 
 void BKMQTTManager::sendMsg(const std::optional<std::string>& bytes, const std::string& to) {
   if (!bytes || to.empty()) return BKLog::info("send msg nil!");
-  msgQueue_.async([conn = manager_, bytes = *bytes, to] {
+  msgQueue_.async([this, bytes = *bytes, to] {
+    const auto conn = connection();
     if (!conn) return;
     int mid = 0;
     net::ScopedSigpipeBlock quiet;

@@ -74,6 +74,9 @@ class BKMQTTManager {
   std::atomic<int64_t> currentPage_{0};
   std::mutex lock_;   // writes of state_
   std::mutex lock1_;  // writes of currentPage_
+  // The connection of the moment, for publications made on msgQueue_.
+  std::shared_ptr<Connection> connection() const;
+  mutable std::mutex managerLock_;  // manager_, written on the main queue
   std::shared_ptr<Connection> manager_;
   dispatch::SerialQueue msgQueue_{"BKMQTTManager.msg"};
   dispatch::SerialQueue recvQueue_{"BKMQTTManager.recv"};

@@ -305,6 +305,27 @@ TEST_F(MQTTManagerTest, ThePhoneStartsStepsAndClosesTheShow) {
   EXPECT_FALSE(mqtt_.isConnected());
 }
 
+// A publication still waiting on the publishing queue when the remote is
+// disconnected finds no connection: the goodbye is the phone's last message.
+TEST_F(MQTTManagerTest, NothingGoesOutAfterTheGoodbye) {
+  Phone phone(broker_.port, "s3cret", queue_);
+  ASSERT_TRUE(pump([&] { return phone.subscribed.load(); }));
+  mqtt_.connect();
+  ASSERT_TRUE(pump([&] { return mqtt_.isConnected(); }));
+  queue_.runUntil([] { return false; }, dispatch::Millis(200));  // its subscription settles
+
+  // A large publication elsewhere keeps the queue busy while the state waits.
+  mqtt_.sendMsg(std::string(64 << 20, 'x'), "elsewhere");
+  mqtt_.sendMsg(std::string(R"({"topic":"phone/state","tpType":2,"data":{"msgType":1,"msg":1}})"),
+                "phone/state");
+  mqtt_.disconnect();
+  mqtt_.drain();
+  V goodbye = state(phone, 1);
+  EXPECT_EQ(goodbye.find("data")->find("msg")->intValue(), 3);
+  queue_.runUntil([] { return false; }, dispatch::Millis(500));
+  EXPECT_EQ(phone.states().size(), 1u);
+}
+
 TEST_F(MQTTManagerTest, AStateReportLogsTheCountAndThePages) {
   casting::testing::LogTail log;
   showPlaying(10, 3);

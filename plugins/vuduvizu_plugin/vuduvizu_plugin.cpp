@@ -24,6 +24,9 @@ constexpr int64_t kChildStarted = 200;
 constexpr int64_t kEnded = 200001;
 constexpr uint64_t kRecordFPS = 20;
 
+// The state event of the main box, or of any other.
+const char* stateCall(bool main) { return main ? "getCurrState" : "getChildCurrState"; }
+
 // The kernel's release, as the system reports it.
 std::string systemVersion() {
   utsname names{};
@@ -194,7 +197,10 @@ void VuduvizuPlugin::initConfig(const EncodableMap& args, MethodResult& result) 
   wirelessSDK_.setIsHardcode(false);
   if (textIfAny(args, "apple_cpu") == std::optional<std::string>("1"))
     wirelessSDK_.setIsHardcode(true);
-  logSDK_ = textIfAny(args, "mivo_log_enable");
+  {
+    std::lock_guard guard(reportLock_);
+    logSDK_ = textIfAny(args, "mivo_log_enable");
+  }
   sendLog(kPluginLogTag, "userName: " + wirelessConfig_->userName.value_or(std::string()) +
                              ", serverURL: " + wirelessConfig_->serverURL.value_or(std::string()));
   result.success();
@@ -218,7 +224,10 @@ void VuduvizuPlugin::startScreen(const EncodableMap& args, std::unique_ptr<Metho
     self->sendLog(kPluginLogTag, std::string("[SHARE_AUDIO] setShareAudioStatus: ") +
                                      (shareAudio ? "true" : "false"));
     self->wirelessSDK_.setValueForOption(shareAudio ? "0" : "1", "audioModel");
-    self->mainCastCode_ = code;
+    {
+      std::lock_guard guard(self->reportLock_);
+      self->mainCastCode_ = code;
+    }
     if (!code) {
       // Nothing to start; the call is answered as refused.
       const std::string what = "startScreen: \"code\" is missing or not a text";
@@ -259,7 +268,10 @@ void VuduvizuPlugin::stopScreen(const EncodableMap& args, std::unique_ptr<Method
     } else {
       self->wirelessSDK_.stopAllCast();
     }
-    self->mainCastCode_.reset();
+    {
+      std::lock_guard guard(self->reportLock_);
+      self->mainCastCode_.reset();
+    }
     if (casting) answer->success();
   });
 }
@@ -394,43 +406,48 @@ void VuduvizuPlugin::onMain(std::function<void(VuduvizuPlugin&)> step) {
 }
 
 void VuduvizuPlugin::beamKitCastSuccessful(const std::string& code) {
-  onMain([code](VuduvizuPlugin& self) {
+  const bool main = isMainCode(code);
+  onMain([code, main](VuduvizuPlugin& self) {
     self.sendLog(kPluginLogTag, "beamKitCastSuccessful: " + code);
-    self.sendState(code, self.mainCastCode_ == code ? kMainStarted : kChildStarted);
+    self.sendStateAs(stateCall(main), code,
+                     main ? kMainStarted : kChildStarted);
   });
 }
 
 void VuduvizuPlugin::beamKitCastFailure(const std::string& code, const casting::LinkError& error) {
-  onMain([code, status = error.code](VuduvizuPlugin& self) {
+  const bool main = isMainCode(code);
+  onMain([code, main, status = error.code](VuduvizuPlugin& self) {
     self.sendLog(kPluginLogTag, "beamKitCastFailure: " + code);
-    self.sendState(code, status);
+    self.sendStateAs(stateCall(main), code, status);
   });
 }
 
 void VuduvizuPlugin::beamKitCastDisconnect(const std::string& code,
                                            const std::optional<casting::LinkError>& error) {
   const int64_t status = error ? error->code : kEnded;
-  onMain([code, status](VuduvizuPlugin& self) {
+  const bool main = isMainCode(code);
+  onMain([code, main, status](VuduvizuPlugin& self) {
     self.sendLog(kPluginLogTag, "beamKitCastDisconnect: " + code);
-    self.sendState(code, status);
+    self.sendStateAs(stateCall(main), code, status);
   });
 }
 
 void VuduvizuPlugin::beamKitCastLogOutput(const std::string& line, casting::BKLogLevelType level) {
+  if (logSDK() == std::optional<std::string>("0")) return;
   onMain([line, level](VuduvizuPlugin& self) {
-    if (self.logSDK_ == std::optional<std::string>("0")) return;
     self.sendLog(kSdkLogTag,
                  "levelType: " + std::to_string(static_cast<unsigned>(level)) + ", log: " + line);
   });
 }
 
+bool VuduvizuPlugin::isMainCode(const std::string& code) const {
+  std::lock_guard guard(reportLock_);
+  return mainCastCode_ == code;
+}
+
 void VuduvizuPlugin::sendLog(const char* tag, const std::string& text) const {
   if (!methodChannel_) return;
   methodChannel_->invokeMethod("logD", EncodableMap{{"tag", tag}, {"msg", text}});
-}
-
-void VuduvizuPlugin::sendState(const std::string& code, int64_t status) const {
-  sendStateAs(mainCastCode_ == code ? "getCurrState" : "getChildCurrState", code, status);
 }
 
 void VuduvizuPlugin::sendStateAs(const char* method, const std::string& code,

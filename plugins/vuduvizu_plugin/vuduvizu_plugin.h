@@ -4,6 +4,7 @@
 // lines. One instance per registration.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +42,9 @@ class VuduvizuPlugin : public channels::Plugin,
 
   void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result) override;
 
-  // The facade may report from any thread; each report moves to the main
-  // queue, where the fields it reads are written.
+  // The facade may report from any thread. Each report is judged as it
+  // arrives, by the main code and the log setting of that moment, and is
+  // sent from the main queue, where the channel is served.
   void beamKitCastSuccessful(const std::string& code) override;
   void beamKitCastFailure(const std::string& code, const casting::LinkError& error) override;
   void beamKitCastDisconnect(const std::string& code, const std::optional<casting::LinkError>& error) override;
@@ -53,8 +55,14 @@ class VuduvizuPlugin : public channels::Plugin,
 
   bool sdkInited() const { return sdkInited_; }
   const std::optional<std::string>& collectionShareAudio() const { return collectionShareAudio_; }
-  const std::optional<std::string>& mainCastCode() const { return mainCastCode_; }
-  const std::optional<std::string>& logSDK() const { return logSDK_; }
+  std::optional<std::string> mainCastCode() const {
+    std::lock_guard guard(reportLock_);
+    return mainCastCode_;
+  }
+  std::optional<std::string> logSDK() const {
+    std::lock_guard guard(reportLock_);
+    return logSDK_;
+  }
   const std::shared_ptr<casting::BKCConfig>& wirelessConfig() const { return wirelessConfig_; }
 
   // Compact JSON of a map of texts, integers and truth values; empty when it
@@ -65,8 +73,9 @@ class VuduvizuPlugin : public channels::Plugin,
 
  private:
   void sendLog(const char* tag, const std::string& text) const;
-  // "getCurrState" for the main box's code, "getChildCurrState" otherwise.
-  void sendState(const std::string& code, int64_t status) const;
+  // Whether a report about `code` is the main box's: "getCurrState" rather
+  // than "getChildCurrState".
+  bool isMainCode(const std::string& code) const;
   // Runs `step` on the main queue with this instance, if it still lives.
   void onMain(std::function<void(VuduvizuPlugin&)> step);
 
@@ -92,6 +101,8 @@ class VuduvizuPlugin : public channels::Plugin,
   std::shared_ptr<channels::MethodChannel> methodChannel_;
   casting::BeamKitCast& wirelessSDK_;
   std::shared_ptr<casting::BKCConfig> wirelessConfig_ = casting::BKCConfig::instance();
+  // Written on the main queue, read also on the facade's threads.
+  mutable std::mutex reportLock_;
   std::optional<std::string> mainCastCode_;
   std::optional<std::string> logSDK_;
   std::optional<std::string> collectionShareAudio_;

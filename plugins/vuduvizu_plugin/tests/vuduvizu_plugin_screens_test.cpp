@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "casting/facade/box_info.h"
@@ -153,6 +154,53 @@ TEST_F(VuduvizuPluginScreensTest, TheFacadesEventsGoToTheLastRegisteredInstance)
   EXPECT_EQ(first.states[0],
             "getChildCurrState " + first.plugin->convertDictionaryToString(EncodableMap{
                                        {"tp_code", "A1"}, {"status", int64_t{200001}}}));
+}
+
+// A report from the facade's own thread is routed by the main code, and a log
+// line relayed or not by the log setting, as they stand when it arrives, even
+// when a call that changes them is already waiting on the main queue.
+TEST_F(VuduvizuPluginScreensTest, AReportIsJudgedByTheStateAtItsArrival) {
+  Engine e(facade_);
+  configure(e);
+  auto fromFacadeThread = [](auto report) { std::thread(report).join(); };
+
+  // The start is queued: a success that arrives before it is another box's.
+  e.invoke("startScreen", EncodableMap{{"code", "A1"}, {"cast_mode", int32_t{0}}});
+  fromFacadeThread([&] { e.plugin->beamKitCastSuccessful("A1"); });
+  queue_.drain();
+  EXPECT_EQ(e.plugin->mainCastCode(), std::optional<std::string>("A1"));
+  ASSERT_EQ(e.states.size(), 1u);
+  EXPECT_EQ(e.states[0], "getChildCurrState " + VuduvizuPlugin::convertDictionaryToString(EncodableMap{
+                                                    {"tp_code", "A1"}, {"status", int64_t{200}}}));
+  // No box behind the code: the lookup's failure is the main box's.
+  ASSERT_TRUE(pump([&] { return e.states.size() == 2; }));
+  EXPECT_EQ(e.states[1].rfind("getCurrState ", 0), 0u) << e.states[1];
+  EXPECT_EQ(record(e.states[1]), (nlohmann::json{{"tp_code", "A1"}, {"status", 4046}}));
+
+  // The stop is queued: an end that arrives before it is still the main box's.
+  e.invoke("stopScreen", EncodableMap{});
+  fromFacadeThread([&] { e.plugin->beamKitCastDisconnect("A1", std::nullopt); });
+  queue_.drain();
+  EXPECT_EQ(e.plugin->mainCastCode(), std::nullopt);
+  ASSERT_EQ(e.states.size(), 3u);
+  EXPECT_EQ(e.states[2], "getCurrState " + VuduvizuPlugin::convertDictionaryToString(EncodableMap{
+                                               {"tp_code", "A1"}, {"status", int64_t{200001}}}));
+  EXPECT_TRUE(e.logged("beamKitCastDisconnect: A1"));
+
+  struct LogCase {
+    const char* atArrival;
+    const char* afterwards;
+    bool relayed;
+  };
+  for (const auto& c : {LogCase{"1", "0", true}, LogCase{"0", "1", false}}) {
+    SCOPED_TRACE(c.atArrival);
+    e.invoke("initConfig", EncodableMap{{"server_url", "127.0.0.1:1"}, {"mivo_log_enable", c.atArrival}});
+    const std::string line = std::string("levelType: 3, log: late ") + c.atArrival;
+    fromFacadeThread([&] { e.plugin->beamKitCastLogOutput(std::string("late ") + c.atArrival, casting::kBKLogWarning); });
+    e.invoke("initConfig", EncodableMap{{"server_url", "127.0.0.1:1"}, {"mivo_log_enable", c.afterwards}});
+    queue_.drain();
+    EXPECT_EQ(e.logged(line), c.relayed);
+  }
 }
 
 // The facade's and the cast-code client's own lines go to the framework's

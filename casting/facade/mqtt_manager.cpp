@@ -8,6 +8,7 @@
 #include "casting/facade/ppt_controller.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/net/sigpipe_guard.h"
 
 namespace casting {
@@ -22,6 +23,16 @@ int64_t integerOf(const V* v) {
   if (v->isNumber()) return v->intValue();
   if (v->isString()) return std::strtoll(v->string()->c_str(), nullptr, 10);
   return 0;
+}
+
+// Why a payload that the reader refused is not JSON, in the reader's words.
+std::string parseErrorOf(const std::string& payload) {
+  try {
+    (void)bounded_json::parseOrThrow(payload);
+  } catch (const nlohmann::json::exception& e) {
+    return e.what();
+  }
+  return "(null)";
 }
 
 struct Reading {
@@ -292,7 +303,7 @@ std::optional<std::string> BKMQTTManager::commandOf(const std::string& payload) 
   }
   auto message = parseJsonValue(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
   if (!message) {
-    BKLog::info("json resolve error = (null)");
+    BKLog::info("json resolve error = " + parseErrorOf(payload));
     return std::nullopt;
   }
   if (!message->isDict()) return std::nullopt;

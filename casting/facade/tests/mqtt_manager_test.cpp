@@ -354,6 +354,20 @@ TEST(MQTTCommandTest, TypesAreReadAsIntegers) {
     EXPECT_EQ(BKMQTTManager::commandOf(c.payload), c.command) << c.payload;
 }
 
+// A payload that is not JSON is logged with the reader's error.
+TEST(MQTTCommandTest, AParseErrorIsLoggedWithItsCause) {
+  for (const char* payload : {"not json", R"({"tpType":3,)", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                                                             "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]"}) {
+    SCOPED_TRACE(payload);
+    casting::testing::LogTail log;
+    EXPECT_FALSE(BKMQTTManager::commandOf(payload));
+    const std::string lines = log.text();
+    const size_t at = lines.find("json resolve error = ");
+    ASSERT_NE(at, std::string::npos) << lines;
+    EXPECT_NE(lines.find("parse error", at), std::string::npos) << lines;
+  }
+}
+
 TEST_F(MQTTManagerTest, ConnectNeedsTheCredentials) {
   mqtt_.password.clear();
   mqtt_.connect();

@@ -98,7 +98,7 @@ void VUVezidoCast::startGlimmerWithServiceModel(std::shared_ptr<NXServiceModel> 
   if (!enableSystemCast && !NXSystemAuthorize::canRecordScreen() &&
       !NXSystemAuthorize::canRecordScreenNew()) {
     const LinkError e = NXMivoMirrorTool::error(4009, "录制屏幕未获得系统授权");
-    MIV_INFO(e.errorInfo);
+    MIV_ERROR(e.errorInfo);
     if (completeBlock) completeBlock(false, e);
     return;
   }
@@ -267,7 +267,7 @@ void VUVezidoCast::reportClientInfoOrderFromReciver() {
   const int64_t port = serviceModel_ ? serviceModel_->tolmPort : 0;
   const std::string ip = serviceModel_ ? serviceModel_->ipAddress.value_or("") : "";
   if (port == 0 || ip.empty()) {
-    MIV_INFO(formatText("Report client info failure tolmPort:%lld ipAddress:%s",
+    MIV_ERROR(formatText("Report client info failure tolmPort:%lld ipAddress:%s",
                         static_cast<long long>(port), ip.empty() ? "(null)" : ip.c_str()));
     return;
   }

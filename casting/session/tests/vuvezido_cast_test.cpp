@@ -120,6 +120,9 @@ TEST_F(VUVezidoCastTest, ADirectCastWithoutAScreenToRecordIsRefused) {
         messages.push_back(line.substr(open + 4, close - open - 4));
     EXPECT_EQ(messages, (std::vector<std::string>{"canRecordScreen:0", "canRecordScreenNew:0",
                                                   "录制屏幕未获得系统授权"}));
+    // The refusal is a failure and is logged as one.
+    for (const auto& [line, level] : calls_.logs)
+      if (line.find("录制屏幕未获得系统授权") != std::string::npos) EXPECT_EQ(level, 4u) << line;
     core_.setLogOutputStyle(0);
   }
   // System mirroring needs no screen recording of ours.
@@ -270,6 +273,17 @@ TEST_F(VUVezidoCastTest, LogGoesToTheDelegateOrTheFile) {
   ASSERT_FALSE(calls_.logs.empty());
   EXPECT_NE(calls_.logs.back().first.find("one line"), std::string::npos);
   EXPECT_EQ(calls_.logs.back().second, 2u);
+  // A client-info report with no box to send it to is logged as a failure.
+  core_.receiveService();
+  calls_.logs.clear();
+  core_.reportClientInfoOrderFromReciver();
+  ASSERT_EQ(calls_.logs.size(), 2u);
+  EXPECT_NE(calls_.logs[0].first.find("bodyDic:"), std::string::npos);
+  EXPECT_EQ(calls_.logs[0].second, 2u);
+  EXPECT_NE(calls_.logs[1].first.find("Report client info failure tolmPort:0 ipAddress:(null)"),
+            std::string::npos)
+      << calls_.logs[1].first;
+  EXPECT_EQ(calls_.logs[1].second, 4u);
   core_.setLogOutputStyle(2);
   MIV_INFO("to the file");
   ASSERT_FALSE(core_.logFilePath().empty());

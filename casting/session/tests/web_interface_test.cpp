@@ -21,7 +21,10 @@ class WebInterfaceTest : public SessionCoreFixture {
     core_.setServiceIp("127.0.0.1", server_.port(), "u-7", "dept", false);
     core_.setUserId("u-7");
     MIVLog::redirectMIVLogToTarget(
-        [this](const std::string& line, unsigned) { log_.push_back(line); });
+        [this](const std::string& line, unsigned level) {
+          log_.push_back(line);
+          levels_.push_back(level);
+        });
   }
   void TearDown() override {
     MIVLog::redirectMIVLogToTarget(nullptr);
@@ -35,8 +38,16 @@ class WebInterfaceTest : public SessionCoreFixture {
     return all;
   }
 
+  // The level of the first line logged that holds `text`; 0 when none does.
+  unsigned levelOf(const std::string& text) const {
+    for (size_t i = 0; i < log_.size(); ++i)
+      if (log_[i].find(text) != std::string::npos) return levels_[i];
+    return 0;
+  }
+
   ScriptedHttpServer server_{queue_};
   std::vector<std::string> log_;
+  std::vector<unsigned> levels_;
 };
 
 TEST_F(WebInterfaceTest, ServerBaseFollowsSchemeAndPort) {
@@ -463,6 +474,7 @@ TEST_F(CastCodeStartTest, CodesOutsideTheirTypesRulesFailAtOnceAndChangeNothing)
     SCOPED_TRACE(c.code);
     core_.supportCastCodeType = c.type;
     log_.clear();
+    levels_.clear();
     Outcome out;
     std::string info;
     core_.startGlimmerWithCastCode(c.code, [&](bool ok, const std::optional<LinkError>& e) {
@@ -477,6 +489,8 @@ TEST_F(CastCodeStartTest, CodesOutsideTheirTypesRulesFailAtOnceAndChangeNothing)
     EXPECT_EQ(logText().find(std::string(c.text) + "code：") != std::string::npos ||
                   logText().find(std::string(c.text) + " code：") != std::string::npos,
               c.logged);
+    // A refused code is a failure, and is logged as one.
+    if (c.logged) EXPECT_EQ(levelOf(std::string(c.text)), 4u);
     EXPECT_FALSE(core_.serviceModel());
   }
   core_.supportCastCodeType = 0;
@@ -484,8 +498,37 @@ TEST_F(CastCodeStartTest, CodesOutsideTheirTypesRulesFailAtOnceAndChangeNothing)
   Outcome out;
   core_.startGlimmerWithCastCode("abc", out.block());
   EXPECT_EQ(out.code, 4043);
+  EXPECT_EQ(levelOf("服务器地址未设置 code：abc"), 4u);
   settle();
   EXPECT_TRUE(server_.requests().empty());
+}
+
+// The start first logs what the host application's bundle says about itself.
+TEST_F(CastCodeStartTest, TheStartLogsTheHostsBundleInformation) {
+  NXCastFoundationTool::setBundleInfo({"com.velacord.desktop", "1.0.0", "Velacord", ""});
+  log_.clear();
+  levels_.clear();
+  Outcome out;
+  core_.startGlimmerWithCastCode("", out.block());
+  NXCastFoundationTool::setBundleInfo({});
+  EXPECT_EQ(out.code, 4041);
+  const std::string head = "RiravaDoruSDKVersion:2.5.8 NSBundle.infoDictionary:";
+  auto line = std::find_if(log_.begin(), log_.end(),
+                           [&](const std::string& l) { return l.find(head) != std::string::npos; });
+  ASSERT_NE(line, log_.end()) << logText();
+  const size_t from = line->find(head) + head.size();
+  const std::string text = line->substr(from, line->find(" }--", from) - from);
+  auto info = parseJsonValue(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  ASSERT_TRUE(info && info->isDict()) << text;
+  ASSERT_TRUE(info->find("CFBundleIdentifier"));
+  EXPECT_EQ(info->find("CFBundleIdentifier")->text(), "com.velacord.desktop");
+  ASSERT_TRUE(info->find("CFBundleShortVersionString"));
+  EXPECT_EQ(info->find("CFBundleShortVersionString")->text(), "1.0.0");
+  ASSERT_TRUE(info->find("CFBundleDisplayName"));
+  EXPECT_EQ(info->find("CFBundleDisplayName")->text(), "Velacord");
+  EXPECT_EQ(levelOf(head), 2u);
+  EXPECT_EQ(levelOf("NSBundle.Path:"), 2u);
+  EXPECT_EQ(levelOf("sysVersionDic:"), 2u);
 }
 
 TEST_F(CastCodeStartTest, DecodedCodesStartOnTheBoxTheyName) {
@@ -555,17 +598,22 @@ TEST_F(CastCodeStartTest, ServerCodesFollowTheLookupsResult) {
     ScriptedHttpReply reply;
     int64_t error;
     const char* text;
+    const char* logged;
   } cases[] = {
-      {"unknown code", json(R"({"status":201})"), 4045, "投屏码错误,服务器查找不存在"},
+      {"unknown code", json(R"({"status":201})"), 4045, "投屏码错误,服务器查找不存在",
+       "投屏码错误,服务器查找不存在code:R00M"},
       {"incomplete record", json(R"({"status":200,"data":{"ip":"127.0.0.1"}})"), 4046,
-       "服务器响应信息不完整"},
-      {"no reply", {500, "down", "text/plain"}, 4044, "向后台服务器请求失败"},
+       "服务器响应信息不完整", "服务器响应信息不完整"},
+      {"no reply", {500, "down", "text/plain"}, 4044, "向后台服务器请求失败", "请求失败"},
       // The lookup's own error goes on unchanged.
-      {"other status", json(R"({"status":404,"msg":"gone"})"), 4046, "gone"},
+      {"other status", json(R"({"status":404,"msg":"gone"})"), 4046, "gone",
+       "服务请求错误 error：gone"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     server_.route("/apicode/codeAuth", [&](const ScriptedHttpRequest&) { return c.reply; });
+    log_.clear();
+    levels_.clear();
     Outcome out;
     std::string info;
     core_.startGlimmerWithCastCode("R00M", [&](bool ok, const std::optional<LinkError>& e) {
@@ -578,6 +626,7 @@ TEST_F(CastCodeStartTest, ServerCodesFollowTheLookupsResult) {
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.code, c.error);
     EXPECT_EQ(info, c.text);
+    EXPECT_EQ(levelOf(c.logged), 4u) << logText();
     EXPECT_FALSE(core_.serviceModel());
   }
 

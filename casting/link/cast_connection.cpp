@@ -33,11 +33,13 @@ MVTolmCastConnection::MVTolmCastConnection(std::shared_ptr<MVInnerTolmDeviceMode
 }
 
 MVTolmCastConnection::~MVTolmCastConnection() {
-  // Nothing answers a TEARDOWN once this is gone: close at once.
-  strongDisConnect();
+  // The sockets tell a connection that is going nothing more; the box still
+  // hears the video TEARDOWN while the control socket is up, and the sockets
+  // close as they go.
   positive_.connectionDelegate = nullptr;
   positive_.positiveDelegate = nullptr;
   video_.delegate = nullptr;
+  disConnect();
 }
 
 void MVTolmCastConnection::reportError(int64_t code, const std::string& info) {

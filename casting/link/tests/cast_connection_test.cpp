@@ -131,6 +131,28 @@ TEST_F(CastConnectionTest, DisconnectTearsBothStreamsDownThenClosesEverything) {
   ASSERT_TRUE(pump([&] { return events_.disconnected == 1; }));
 }
 
+TEST_F(CastConnectionTest, DiscardingAStreamingConnectionTearsTheVideoDownFirst) {
+  auto cast = std::make_unique<MVTolmCastConnection>(nullptr, &events_);
+  cast->sessionId = "SESSION-2";
+  cast->uuId = "UUID-2";
+  cast->connectWithInnerTolmDeviceModel(device());
+  ASSERT_TRUE(pump([&] { return cast->tolmAudioSocket().isConnect(); }));
+  const std::string sid = cast->tolmPositiveSocket().sid;
+  cast.reset();
+  ASSERT_TRUE(pump([&] { return setups("TEARDOWN") == 1; }));
+  const auto& teardown = box_.messages().back();
+  EXPECT_EQ(teardown.path, "rtsp://127.0.0.1/" + sid);
+  EXPECT_TRUE(teardown.sealed);
+  auto body = defaults::parsePropertyList(teardown.body);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->find("streams")->array()->at(0).find("type")->intValue(), 97);
+  // Nothing is left to answer it or to send the audio one: every socket closes.
+  ASSERT_TRUE(pump([&] { return box_.openConnections() == 0; }));
+  settle();
+  EXPECT_EQ(setups("TEARDOWN"), 1u);
+  EXPECT_EQ(events_.disconnected, 0);
+}
+
 TEST_F(CastConnectionTest, ABoxThatNeverAnswersTheTeardownKeepsEverythingOpen) {
   streamUp();
   box_.stayQuietOn("TEARDOWN");

@@ -7,19 +7,22 @@ namespace {
 
 std::mutex gMutex;
 Workspace::Source gSource;
+Workspace::Source gDesktop;  // made on first use while no source is set
 
 }  // namespace
 
 void Workspace::setSource(Source source) {
   std::lock_guard lock(gMutex);
   gSource = std::move(source);
+  gDesktop = nullptr;
 }
 
 std::vector<RunningApplication> Workspace::runningApplications() {
   Source source;
   {
     std::lock_guard lock(gMutex);
-    source = gSource;
+    if (!gSource && !gDesktop) gDesktop = makeX11WorkspaceSource();
+    source = gSource ? gSource : gDesktop;
   }
   return source ? source() : std::vector<RunningApplication>{};
 }

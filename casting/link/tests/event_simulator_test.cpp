@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "platform/dispatch/queue.h"
 #include "platform/input/testing/xvfb_server.h"
 #include "platform/input/workspace.h"
 
 // After gtest: Xlib's macros clash with its names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace casting {
@@ -160,6 +162,66 @@ TEST(ActiveApplicationTest, OnlyTheActiveApplicationsIdentifierCounts) {
   }
   input::Workspace::setSource(nullptr);
   EXPECT_FALSE(NXEventSimulator::isMicOfficeSoftWare());
+}
+
+// Without a source of its own the workspace is the desktop's: the window
+// manager's client windows and its active one, or the input focus without a
+// window manager. The test plays the window manager on Xvfb.
+TEST(ActiveApplicationTest, TheDesktopsActiveWindowNamesTheApplication) {
+  input::testing::XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  input::testing::ScopedDisplayEnv env(server.display());
+  input::Workspace::setSource(nullptr);
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(d);
+  const Window root = DefaultRootWindow(d);
+  auto window = [&] {
+    const Window w = XCreateSimpleWindow(d, root, 0, 0, 50, 50, 0, 0, 0);
+    XMapWindow(d, w);
+    return w;
+  };
+  auto setClass = [&](Window w, const std::string& cls) {
+    const std::string hint = "instance" + std::string(1, '\0') + cls + std::string(1, '\0');
+    XChangeProperty(d, w, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hint.data()), int(hint.size()));
+  };
+  const Window slides = window(), editor = window(), keynote = window();
+  const std::string appId = "com.microsoft.Powerpoint";
+  XChangeProperty(d, slides, XInternAtom(d, "_GTK_APPLICATION_ID", False),
+                  XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(appId.data()), int(appId.size()));
+  setClass(slides, "soffice");  // the application id goes first
+  setClass(editor, "org.example.Editor");
+  setClass(keynote, "com.apple.iWork.Keynote");
+  const Window inner = XCreateSimpleWindow(d, keynote, 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(d, inner);
+  const Atom clients = XInternAtom(d, "_NET_CLIENT_LIST", False);
+  const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  const long list[] = {long(slides), long(editor)};
+  XChangeProperty(d, root, clients, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(list), 2);
+  auto activate = [&](Window w) {
+    const long id = long(w);
+    XChangeProperty(d, root, active, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&id), 1);
+    XSync(d, False);
+  };
+  activate(slides);
+  EXPECT_TRUE(NXEventSimulator::isActivePPTOrKeynoteApp());
+  EXPECT_TRUE(NXEventSimulator::isMicOfficeSoftWare());
+  activate(editor);
+  EXPECT_FALSE(NXEventSimulator::isActivePPTOrKeynoteApp());
+  EXPECT_FALSE(NXEventSimulator::isMicOfficeSoftWare());
+  // No window manager: the top-level window that holds the input focus.
+  XDeleteProperty(d, root, clients);
+  XDeleteProperty(d, root, active);
+  XSetInputFocus(d, inner, RevertToParent, CurrentTime);
+  XSync(d, False);
+  EXPECT_TRUE(NXEventSimulator::isActivePPTOrKeynoteApp());
+  EXPECT_FALSE(NXEventSimulator::isMicOfficeSoftWare());
+  XCloseDisplay(d);
+  // The desktop's source goes before its display does.
+  input::Workspace::setSource(nullptr);
 }
 
 // Without a sink of its own the simulator posts real input to the desktop.

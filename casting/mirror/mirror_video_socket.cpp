@@ -159,7 +159,9 @@ void MirrorAudioSocket::connectToServerWithIp(const std::string& ip, int64_t p) 
   port = p;
   asyncScoket_ =
       std::make_unique<net::UdpSocket>(static_cast<net::UdpSocketDelegate*>(this), queue_);
-  if (asyncScoket_->bind("0.0.0.0", 0) && asyncScoket_->beginReceiving())
+  // Any local port, on the family of the box's address.
+  const char* any = ip.find(':') != std::string::npos ? "::" : "0.0.0.0";
+  if (asyncScoket_->bind(any, 0) && asyncScoket_->beginReceiving())
     asyncScoket_->connect(ip, static_cast<uint16_t>(p));
 }
 

@@ -202,6 +202,20 @@ TEST_F(MirrorSocketsOverLoopbackTest, TheStreamIsDescribedAnnouncedAndWritten) {
   EXPECT_EQ(box.datagrams.size(), 1u);
 }
 
+// "Any local port" is one of the family of the box's address, so a box at an
+// IPv6 address hears the sound as one at an IPv4 address does.
+TEST_F(MirrorSocketsOverLoopbackTest, SoundReachesABoxAtAnIpv6Address) {
+  net::UdpSocket box6(&box, queue);
+  ASSERT_TRUE(box6.bind("::1", 0));
+  ASSERT_TRUE(box6.beginReceiving());
+  MirrorAudioSocket audio;
+  audio.connectToServerWithIp("::1", box6.localPort());
+  EXPECT_TRUE(audio.isConnect());
+  audio.sendData({9, 9}, 1);
+  ASSERT_TRUE(queue.runUntil([&] { return box.datagrams.size() == 1; }, dispatch::Millis(2000)));
+  EXPECT_EQ(box.datagrams[0], (Bytes{9, 9}));
+}
+
 // An encoder writes from its own thread while the box keeps answering: every
 // write still goes out whole and in the order it was made.
 TEST_F(MirrorSocketsOverLoopbackTest, VideoWritesFromAnotherThreadGoOutInOrder) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -59,6 +60,34 @@ int runToEnd(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The host application's bundle, where the settings name none: its
+// identifier, its folder (that of the running program, whose resources the
+// kit falls back to as well) and its information entries.
+std::string bundleIdentifier(const PrivilegedScriptSettings& s) {
+  if (!s.bundleIdentifier.empty()) return s.bundleIdentifier;
+  if (auto id = NXCastFoundationTool::getBundleIdentifier()) return *id;
+  return s.labelPrefix;
+}
+
+std::string applicationPath(const PrivilegedScriptSettings& s) {
+  if (!s.applicationPath.empty()) return s.applicationPath;
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
+}
+
+std::optional<defaults::Value> infoValue(const PrivilegedScriptSettings& s,
+                                         const std::string& key) {
+  if (const defaults::Value* v = s.infoPlist.find(key)) return *v;
+  const BundleInfo bundle = NXCastFoundationTool::bundleInfo();
+  const std::pair<const char*, const std::string*> entries[] = {
+      {"CFBundleIdentifier", &bundle.identifier},
+      {"CFBundleShortVersionString", &bundle.shortVersion},
+      {"CFBundleDisplayName", &bundle.displayName}};
+  for (const auto& [name, value] : entries)
+    if (key == name && !value->empty()) return defaults::Value(*value);
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool PrivilegedScriptSettings::askPolkit() {
@@ -82,8 +111,7 @@ PrivilegedScriptRunner::PrivilegedScriptRunner(std::string scriptName,
                                                std::optional<std::string> jobName)
     : m_scriptName(std::move(scriptName)) {
   const auto& s = PrivilegedScriptSettings::current();
-  m_scriptLabel = (s.bundleIdentifier.empty() ? s.labelPrefix : s.bundleIdentifier) + ".script." +
-                  (jobName ? *jobName : newUUIDText());
+  m_scriptLabel = bundleIdentifier(s) + ".script." + (jobName ? *jobName : newUUIDText());
 }
 
 PrivilegedScriptRunner::~PrivilegedScriptRunner() {
@@ -124,7 +152,7 @@ std::vector<std::string> PrivilegedScriptRunner::convertArguments(
       const char* v = std::getenv(text.substr(3).c_str());
       out.push_back(v ? v : "");
     } else if (text.rfind("#$?", 0) == 0) {
-      const defaults::Value* v = s.infoPlist.find(text.substr(3));
+      const auto v = infoValue(s, text.substr(3));
       if (!v)
         out.push_back("");
       else if (v->isString())
@@ -138,7 +166,7 @@ std::vector<std::string> PrivilegedScriptRunner::convertArguments(
       else
         out.push_back("");
     } else if (text == "#$APPLICATION_PATH") {
-      out.push_back(s.applicationPath);
+      out.push_back(applicationPath(s));
     } else if (text == "#$RESOURCE_PATH") {
       out.push_back(NXCastFoundationTool::mainBundleResourcePath());
     } else {

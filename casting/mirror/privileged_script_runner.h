@@ -22,6 +22,10 @@
 namespace casting {
 
 struct PrivilegedScriptSettings {
+  // The main bundle; what these leave empty the host application's bundle
+  // (NXCastFoundationTool::bundleInfo) fills in: its folder is the running
+  // program's, its information entries its identifier, short version and
+  // display name.
   std::string applicationPath;
   defaults::Value infoPlist = defaults::Value::dict();
   std::string labelPrefix = "org.velacord.casting";  // when there is no bundle identifier

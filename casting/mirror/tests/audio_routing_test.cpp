@@ -107,6 +107,32 @@ TEST_F(RunnerTest, ArgumentsAreFilledInAndAbsentOnesLeftOut) {
   EXPECT_EQ(runner.timeout(), 0);
 }
 
+// Where the settings name no bundle of their own, the host application's
+// bundle as the casting code knows it gives the label, the application's path
+// and the information entries.
+TEST_F(RunnerTest, TheHostApplicationsBundleFillsInWhatTheSettingsLeaveOpen) {
+  auto& s = PrivilegedScriptSettings::current();
+  s.applicationPath.clear();
+  s.infoPlist = defaults::Value::dict();
+  BundleInfo bundle = NXCastFoundationTool::bundleInfo();
+  const BundleInfo before = bundle;
+  bundle.identifier = "org.example.client";
+  bundle.shortVersion = "5.2";
+  bundle.displayName = "Example";
+  NXCastFoundationTool::setBundleInfo(bundle);
+  std::error_code error;
+  const std::string program = fs::read_symlink("/proc/self/exe", error).parent_path().string();
+  ASSERT_FALSE(program.empty());
+  const Args args{std::string("#$APPLICATION_PATH"), std::string("#$?CFBundleIdentifier"),
+                  std::string("#$?CFBundleShortVersionString"),
+                  std::string("#$?CFBundleDisplayName"), std::string("#$?Missing")};
+  EXPECT_EQ(PrivilegedScriptRunner::convertArguments(args),
+            (std::vector<std::string>{program, "org.example.client", "5.2", "Example", ""}));
+  EXPECT_EQ(PrivilegedScriptRunner("x.sh", std::string("job")).label(),
+            "org.example.client.script.job");
+  NXCastFoundationTool::setBundleInfo(before);
+}
+
 TEST_F(RunnerTest, AJobWithoutANameIsLabelledWithANewUuid) {
   const std::regex uuidLabel(
       R"(org\.velacord\.casting\.script\.[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-)"

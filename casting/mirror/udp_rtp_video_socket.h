@@ -29,6 +29,10 @@ class UDPRtpVideoSocket : private net::UdpSocketDelegate {
   ~UDPRtpVideoSocket() override;
 
   UDPRtpVideoSocketDelegate* delegate = nullptr;
+  // Carried for the caller; the socket never reads or writes them.
+  std::vector<uint8_t> receivedPacketQueue;
+  std::string sendCommand;
+  int fileHandle = -1;  // a descriptor, not owned
   // The destination; a send without an association goes here when set.
   std::string ipAddress;
   int64_t port = 0;

@@ -28,6 +28,10 @@ TEST(UDPRtpVideoSocketTest, OneDatagramPerSendAndRepliesReachTheDelegate) {
 
   UDPRtpVideoSocket video;
   video.delegate = &peer;
+  // Carried for the caller: the traffic below leaves them as set.
+  video.receivedPacketQueue = {4, 5};
+  video.sendCommand = "caller's";
+  video.fileHandle = 9;
   video.sendData({1, 2, 3}, 1);  // neither address nor association: dropped
   queue.runUntil([] { return false; }, dispatch::Millis(30));
   EXPECT_TRUE(peer.got.empty());
@@ -53,6 +57,9 @@ TEST(UDPRtpVideoSocketTest, OneDatagramPerSendAndRepliesReachTheDelegate) {
 
   video.disconnectTheCurrentNetwork();
   EXPECT_FALSE(video.isConnect());
+  EXPECT_EQ(video.receivedPacketQueue, (std::vector<uint8_t>{4, 5}));
+  EXPECT_EQ(video.sendCommand, "caller's");
+  EXPECT_EQ(video.fileHandle, 9);
 }
 
 }  // namespace

@@ -57,13 +57,17 @@ class NXScreenRecorder {
 
   // The display capture's scale factor for a screen of `points` at pixel
   // scale p, fitted into `maxOutput`, and the capture size it gives (at
-  // scale q). The factor fits both axes: a wide screen is not left wider
-  // than the stream.
+  // scale q). The height decides, even when only the width is too large;
+  // the hardware encoder scales a wider picture into its output. With
+  // `fitWidth` the factor fits both axes: the software path drops every
+  // frame wider than the stream, so a screen wider than the stream's aspect
+  // would otherwise never be shown.
   struct CaptureScale {
     float factor = 1;
     MVSize recorderScreenSize;
   };
-  static CaptureScale captureScale(MVSize points, double p, double q, MVSize maxOutput);
+  static CaptureScale captureScale(MVSize points, double p, double q, MVSize maxOutput,
+                                   bool fitWidth);
   // The hardware encoder's output size: the even capture size fitted into
   // maxOutput with its aspect.
   static MVSize hardwareOutputSize(MVSize recorderScreenSize, MVSize maxOutput);
@@ -75,11 +79,12 @@ class NXScreenRecorder {
 };
 
 inline NXScreenRecorder::CaptureScale NXScreenRecorder::captureScale(MVSize s, double p, double q,
-                                                                     MVSize m) {
+                                                                     MVSize m, bool fitWidth) {
   CaptureScale out;
   if (s.width <= 0 || s.height <= 0 || p <= 0) return out;
   if (s.width * p > m.width || s.height * p > m.height) {
-    const double f = std::min(m.width / (s.width * p), m.height / (s.height * p));
+    double f = m.height / (s.height * p);
+    if (fitWidth) f = std::min(f, m.width / (s.width * p));
     // Cut to three decimals, as text, then a 32-bit float.
     char text[32];
     std::snprintf(text, sizeof text, "%f", std::trunc(f * 1000) / 1000);

@@ -102,7 +102,7 @@ void NXScreenRecorderX11::updateInputScaleFactor(int64_t pixelWidth, int64_t pix
     p = id == 0 ? std::max(pixelWidth / s.width, pixelHeight / s.height) : pixelWidth / s.width;
   }
   const double q = id == 0 ? p : backing;
-  const CaptureScale scale = captureScale(s, p, q, maxOutputSize);
+  const CaptureScale scale = captureScale(s, p, q, maxOutputSize, !isHardEncoder);
   recorderScreenSize_ = scale.recorderScreenSize;
   MIV_INFO(
       formatText("可投屏MAX的size:(%f,%f)--系统分辨率size:(%.0f,%.0f)-采集size可能:(%.0f,%.0f)--"

@@ -142,25 +142,31 @@ TEST(H264EncoderTest, ABrokenBufferIsSkipped) {
 namespace casting {
 namespace {
 
-TEST(CaptureScaleTest, TheDisplayCaptureFitsTheStreamOnBothAxes) {
+// The height decides the factor; the software path also fits the width.
+TEST(CaptureScaleTest, TheHeightDecidesAndTheSoftwarePathFitsTheWidthToo) {
   const struct {
     MVSize points;
     double p, q;
+    bool fitWidth;
     float factor;
     MVSize size;
   } cases[] = {
-      {{1280, 800}, 2, 2, 0.675f, {1728, 1080}},   // 2560 × 1600 pixels
-      {{1440, 900}, 1, 1, 1.0f, {1440, 900}},      // fits
-      {{1920, 1080}, 1, 1, 1.0f, {1920, 1080}},    // exactly the stream
-      {{3440, 1440}, 1, 1, 0.558f, {1919, 803}},   // 21:9 is limited by its width
-      {{1728, 1117}, 2, 2, 0.483f, {1669, 1079}},  // a tall laptop screen
+      {{1280, 800}, 2, 2, false, 0.675f, {1728, 1080}},  // 2560 × 1600 pixels
+      {{1280, 800}, 2, 2, true, 0.675f, {1728, 1080}},
+      {{1440, 900}, 1, 1, false, 1.0f, {1440, 900}},  // fits
+      {{1920, 1080}, 1, 1, true, 1.0f, {1920, 1080}},  // exactly the stream
+      // 21:9, only the width too large: the height alone gives the factor.
+      {{3440, 1440}, 1, 1, false, 0.75f, {2580, 1080}},
+      {{2560, 1080}, 1, 1, false, 1.0f, {2560, 1080}},
+      {{3440, 1440}, 1, 1, true, 0.558f, {1919, 803}},
+      {{2560, 1080}, 1, 1, true, 0.75f, {1920, 810}},
+      {{1728, 1117}, 2, 2, false, 0.483f, {1669, 1079}},  // a tall laptop screen
   };
   for (const auto& c : cases) {
-    const auto scale = NXScreenRecorder::captureScale(c.points, c.p, c.q, {1920, 1080});
-    EXPECT_FLOAT_EQ(scale.factor, c.factor) << c.points.width;
-    EXPECT_EQ(scale.recorderScreenSize, c.size) << c.points.width;
-    EXPECT_LE(scale.recorderScreenSize.width, 1920);
-    EXPECT_LE(scale.recorderScreenSize.height, 1080);
+    const auto scale =
+        NXScreenRecorder::captureScale(c.points, c.p, c.q, {1920, 1080}, c.fitWidth);
+    EXPECT_FLOAT_EQ(scale.factor, c.factor) << c.points.width << " " << c.fitWidth;
+    EXPECT_EQ(scale.recorderScreenSize, c.size) << c.points.width << " " << c.fitWidth;
   }
 }
 

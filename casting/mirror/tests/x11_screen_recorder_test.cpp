@@ -424,6 +424,27 @@ TEST_F(X11RecorderTest, WithTwoScreensTheDisplayCaptureIsTheMainScreen) {
   expectColour(*picture, 620, 240, 0x2040E0);  // the main screen up to its right edge
 }
 
+// A screen wider than the stream: the hardware path captures at the height's
+// factor and its encoder scales into the output; the software path, which
+// drops pictures wider than the stream, fits the width too.
+TEST_F(X11RecorderTest, AWideScreenIsCapturedAtTheHeightsFactorOnTheHardwarePath) {
+  input::testing::XvfbServer xvfb("1280x480x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  for (const bool hardware : {true, false}) {
+    Received got;
+    NXScreenRecorderX11 recorder(xvfb.display());
+    recorder.delegate = &got;
+    recorder.disableAudio = true;
+    recorder.isHardEncoder = hardware;
+    recorder.startRecordOutputSize({640, 360}, 0);
+    EXPECT_EQ(recorder.recorderScreenSize(), (hardware ? MVSize{960, 360} : MVSize{640, 240}));
+    for (int i = 0; i < 300 && got.count() < 3; ++i) std::this_thread::sleep_for(10ms);
+    recorder.stop();
+    EXPECT_GE(got.count(), 3) << hardware;
+    EXPECT_EQ(got.size(), (MVSize{640, 240})) << hardware;
+  }
+}
+
 TEST_F(X11RecorderTest, TheDisplayCaptureShowsThePointer) {
   input::testing::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.display().empty());

@@ -193,6 +193,41 @@ std::vector<MVRect> X11WindowServer::screens() const {
   return out;
 }
 
+std::optional<MVRect> X11WindowServer::mainScreen() const {
+  const std::vector<MVRect> all = screens();
+  if (all.empty()) return std::nullopt;
+  Reply<xcb_get_input_focus_reply_t> focus(
+      xcb_get_input_focus_reply(x_->c, xcb_get_input_focus(x_->c), nullptr));
+  // The focus names the window that has it, perhaps a child: its top-level
+  // window is the one that sits on a screen.
+  xcb_window_t w = focus ? focus->focus : XCB_WINDOW_NONE;
+  while (w != XCB_WINDOW_NONE && w != XCB_INPUT_FOCUS_POINTER_ROOT && w != x_->screen->root) {
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x_->c, xcb_query_tree(x_->c, w), nullptr));
+    if (!tree) break;
+    if (tree->parent != x_->screen->root) {
+      w = tree->parent;
+      continue;
+    }
+    const auto bounds = x_->viewable(w);
+    if (!bounds) break;
+    const MVRect& b = bounds->first;
+    const MVRect* best = nullptr;
+    double bestArea = 0;
+    for (const MVRect& screen : all) {
+      const double width = std::min(b.x + b.width, screen.x + screen.width) - std::max(b.x, screen.x);
+      const double height =
+          std::min(b.y + b.height, screen.y + screen.height) - std::max(b.y, screen.y);
+      if (width > 0 && height > 0 && width * height > bestArea) {
+        best = &screen;
+        bestArea = width * height;
+      }
+    }
+    if (best) return *best;
+    break;
+  }
+  return all.front();
+}
+
 std::vector<X11WindowEntry> X11WindowServer::allWindows() const {
   if (!x_) return {};
   Reply<xcb_query_tree_reply_t> tree(

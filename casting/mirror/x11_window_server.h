@@ -53,6 +53,10 @@ class X11WindowServer {
   bool connected() const { return x_ != nullptr; }
   MVSize rootSize() const;
   std::vector<MVRect> screens() const;
+  // The main screen: the one that holds the window with keyboard focus (most
+  // of it), or the first screen while no window has the focus; null without
+  // a display.
+  std::optional<MVRect> mainScreen() const;
   std::vector<X11WindowEntry> onScreenWindows() const;
   // Every top-level window, front to back; those not viewable (which cannot
   // be captured) have sharing state 0.

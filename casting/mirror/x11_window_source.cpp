@@ -37,8 +37,8 @@ void useX11Windows(NXMivoMirrorTool& tool, std::shared_ptr<X11WindowServer> serv
     return out;
   };
   tool.mainScreenSize = [server] {
-    const auto screens = server->screens();
-    return screens.empty() ? MVSize{} : MVSize{screens.front().width, screens.front().height};
+    const auto main = server->mainScreen();
+    return main ? MVSize{main->width, main->height} : MVSize{};
   };
 }
 

@@ -9,6 +9,7 @@
 
 #include "casting/link/tests/loopback_peer.h"
 #include "casting/link/tests/touch_packets.h"
+#include "platform/input/input_sink.h"
 #include "platform/input/testing/xvfb_server.h"
 
 namespace casting {
@@ -164,6 +165,70 @@ TEST(X11WindowSourceTest, ReverseControlTouchesDriveTheDesktopPointer) {
     setenv("DISPLAY", saved.c_str(), 1);
   else
     unsetenv("DISPLAY");
+}
+
+// Touches are fractions of the main screen, the one that holds the window
+// with keyboard focus; the screen's origin is not added.
+TEST(X11WindowSourceTest, ReverseControlTouchesScaleByTheScreenOfTheFocusedWindow) {
+  // Xvfb puts both screens at the origin: the window lies on the larger
+  // second one only.
+  input::testing::XvfbServer xvfb("320x240x24", "640x480x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  input::testing::ScopedDisplayEnv env(xvfb.display());
+  // Xvfb keeps the pointer on its first screen: the input is read where it
+  // is posted.
+  NXEventSimulator::reset();
+  input::RecordingInputSink posted;
+  NXEventSimulator::setSink(&posted);
+  xcb_connection_t* c = xcb_connect(xvfb.display().c_str(), nullptr);
+  // Focus on a child of a window on the second screen.
+  const xcb_window_t second = makeWindow(c, 400, 300, "viewer\0Viewer\0", 14, true);
+  const xcb_window_t inner = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, inner, second, 5, 5, 20, 20, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(c, inner);
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, inner, XCB_CURRENT_TIME);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+  dispatch::VirtualClock clock;
+  dispatch::Queue queue("main", &clock);
+  dispatch::ScopedMainQueue main(queue);
+  NXMivoMirrorTool tool(nullptr, &queue);
+  useX11Windows(tool, std::make_shared<X11WindowServer>());
+  casting::testing::LoopbackPeer box(queue);
+  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+  tool.eventReverseControl(
+      "127.0.0.1", defaults::Value(defaults::Value::Dict{
+                       {"tcpChannelPort", int64_t{box.server.localPort()}}, {"status", 0}}));
+  const auto pump = [&](const std::function<bool()>& done) {
+    return queue.runUntil(done, dispatch::Millis(5000));
+  };
+  ASSERT_TRUE(pump([&] { return box.peer && tool.reverseCtrlSocket().isConnect(); }));
+  const auto pointerAt = [&](double x, double y) {
+    for (const auto& e : posted.events)
+      if (e.kind == input::InputEvent::Kind::mouse && e.type == 5 && e.x == x && e.y == y)
+        return true;
+    return false;
+  };
+  // Two fingers down only move the pointer; lifting them ends the move.
+  const auto moveTo = [&](float x, float y) {
+    box.peer->writeData(casting::testing::basePacket(x, y, 2, 2), net::TcpSocket::kNoTimeout, 0);
+    box.peer->writeData(casting::testing::basePacket(x, y, 1, 2), net::TcpSocket::kNoTimeout, 0);
+  };
+  moveTo(0.5f, 0.5f);
+  EXPECT_TRUE(pump([&] { return pointerAt(320, 240); }));
+  EXPECT_EQ(tool.searchCanMirAllAppWindowInfo()[0].find("windowSize")->text(), "640*480");
+  // No window has the focus: the first screen.
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                      XCB_CURRENT_TIME);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  moveTo(0.5f, 0.5f);
+  EXPECT_TRUE(pump([&] { return pointerAt(160, 120); }));
+  EXPECT_EQ(tool.searchCanMirAllAppWindowInfo()[0].find("windowSize")->text(), "320*240");
+
+  xcb_disconnect(c);
+  NXEventSimulator::setSink(nullptr);
+  NXEventSimulator::reset();
 }
 
 }  // namespace

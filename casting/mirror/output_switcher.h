@@ -36,7 +36,7 @@ class OutputDeviceBackend {
   }
 
   // Change listeners of a device's volume scalar and mute state, called on
-  // the backend's own thread.
+  // the backend's own thread. An id given is never 0, which names none.
   enum class Property { volumeScalar, mute };
   using ListenerId = uint64_t;
   virtual int32_t addPropertyListener(uint32_t device, Property property,

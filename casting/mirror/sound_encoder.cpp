@@ -133,29 +133,29 @@ void NXScreenRecorderSound::systemVolumeAddListener_mv(OutputDeviceBackend* back
   const uint32_t device = backend->defaultOutputDevice();
   if (device == 0) return;
   listening_ = backend;
-  for (const auto property :
-       {OutputDeviceBackend::Property::volumeScalar, OutputDeviceBackend::Property::mute}) {
-    OutputDeviceBackend::ListenerId id = 0;
+  for (auto& [property, id] : listeners_) {
     // The listener reaches only the process's volume, so one left on a
     // former output outlives this object harmlessly.
     const int32_t status = backend->addPropertyListener(
         device, property, [backend] { updateSystemVolume_mv(backend); }, id);
     if (status != 0) {
+      id = 0;
       // The mute listener is not tried when the volume's failed.
       MIV_ERROR(formatText("AudioObjectAddPropertyListener OSStatus %d", status));
       break;
     }
-    listeners_.emplace_back(property, id);
   }
 }
 
 void NXScreenRecorderSound::systemVolumeRemoveListener_mv() {
   if (!listening_) return;
   const uint32_t device = listening_->defaultOutputDevice();
-  for (const auto& [property, id] : listeners_)
+  // Both, also one whose adding failed or was not tried: its id names none.
+  for (auto& [property, id] : listeners_) {
     if (const int32_t status = listening_->removePropertyListener(device, property, id))
       MIV_ERROR(formatText("AudioObjectRemovePropertyListener OSStatus %d", status));
-  listeners_.clear();
+    id = 0;
+  }
   listening_ = nullptr;
 }
 

@@ -59,7 +59,9 @@ class NXScreenRecorderSound {
   NXScreenRecorder& recorder_;
   std::unique_ptr<Encoder> encoder_;
   OutputDeviceBackend* listening_ = nullptr;
-  std::vector<std::pair<OutputDeviceBackend::Property, OutputDeviceBackend::ListenerId>> listeners_;
+  // The volume's and the mute state's listeners; 0 while not added.
+  std::pair<OutputDeviceBackend::Property, OutputDeviceBackend::ListenerId> listeners_[2] = {
+      {OutputDeviceBackend::Property::volumeScalar, 0}, {OutputDeviceBackend::Property::mute, 0}};
   // One for the process, like the volume: what a stop leaves staged heads the
   // next start's first frame.
   static uint8_t staging_[kStagingCapacity];

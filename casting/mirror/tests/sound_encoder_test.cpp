@@ -259,6 +259,16 @@ TEST(SoundVolumeTest, AFailedVolumeListenerSkipsTheMuteListener) {
   outputs.refuse = 0;
   sound.systemVolumeAddListener_mv(&outputs);  // no default output: nothing
   EXPECT_EQ(outputs.added.size(), 1u);
+
+  // The stop still removes both listeners, and both failures are logged.
+  outputs.current = 1;
+  outputs.refuse = 560947818;
+  auto refused = std::make_unique<NXScreenRecorderSound>(r);
+  refused->systemVolumeAddListener_mv(&outputs);
+  ErrorLines errors;
+  refused.reset();
+  EXPECT_EQ(errors.lines.size(), 2u);
+  EXPECT_TRUE(errors.has("AudioObjectRemovePropertyListener OSStatus 2003332927"));
 }
 
 TEST(SoundEncoderTest, AOneKilohertzToneReachesTheBoxsDecoderAtOneKilohertz) {

@@ -26,8 +26,6 @@ struct MirrorSenderIdentity {
   std::string product = "Velacord";
   // The instance id of the RAOP client's "Client-Instance" lines.
   std::string clientInstance = "56B29BB6CB904862";
-  // The system version a stream request names; empty reads the kernel's.
-  std::string systemVersion;
   static MirrorSenderIdentity& current();
 };
 

@@ -1,10 +1,9 @@
 #include "casting/mirror/raop_socket_client.h"
 
-#include <sys/utsname.h>
-
 #include <cstdlib>
 
 #include "casting/mirror/mirror_video_socket.h"
+#include "casting/session/cast_foundation_tool.h"
 #include "casting/session/message_reassembly.h"
 #include "casting/session/ns_data_factory.h"
 #include "platform/defaults/user_defaults.h"
@@ -18,12 +17,8 @@ constexpr const char* kAudioTransport =
     "RTP/AVP/UDP;unicast;mode=screen;timing_port=49944;x-events;control_port=56986;redundant=2";
 constexpr const char* kRtpInfo = "Session: 1\r\nRTP-Info: seq=25009;rtptime=1148010660\r\n";
 
-std::string systemVersion() {
-  const std::string& set = MirrorSenderIdentity::current().systemVersion;
-  if (!set.empty()) return set;
-  utsname u{};
-  return uname(&u) == 0 ? u.release : "";
-}
+// The "ProductVersion" of the system's version file, as the kit reads it.
+std::string systemVersion() { return NXCastFoundationTool::getSystemVersion().value_or(""); }
 
 struct Split {
   std::string head, body;

@@ -169,6 +169,8 @@ TEST_F(RaopClientTest, EveryRequestOfTheSequenceGoesOutLineByLine) {
   box_.script = [](const std::string&) { return box::ScriptedRtspPeer::ok(); };
   client_.clientName = "Desk";
   client_.isOpenUdpSend = true;
+  // The system's product version; off a Mac its setting stands for it.
+  defaults::UserDefaults::standard().set("ProductVersion", std::string("13.4.1"));
   connect();
   ASSERT_TRUE(pump([&] { return box_.requests.size() == 8; }));
   const std::string ua = "User-Agent: VelacordMirror/1.1\r\n";
@@ -180,11 +182,9 @@ TEST_F(RaopClientTest, EveryRequestOfTheSequenceGoesOutLineByLine) {
   const std::string streamHead =
       "GET /stream RTSP/1.0\r\nX-Apple-Device-ID: 0xbe7d26c2db92\r\nX-Apple-Device-Name: dsafds\r\n"
       "X-Apple-ProtocolVersion: 0\r\nX-Apple-Client-Name: Desk\r\nContent-Length: 0\r\n"
-      "X-Apple-Device-Mac: a1b2c3\r\nDeviceType: macOS-";
-  EXPECT_EQ(stream.substr(0, streamHead.size()), streamHead) << stream;
-  const std::string streamTail = "\r\nTransmissionType: UDP\r\nNuvox: ovanta\r\n\r\n";
-  ASSERT_GT(stream.size(), streamHead.size() + streamTail.size());
-  EXPECT_EQ(stream.substr(stream.size() - streamTail.size()), streamTail) << stream;
+      "X-Apple-Device-Mac: a1b2c3\r\nDeviceType: macOS-13.4.1\r\nTransmissionType: UDP\r\n"
+      "Nuvox: ovanta\r\n\r\n";
+  EXPECT_EQ(stream, streamHead);
   EXPECT_EQ(box_.requests[1],
             "GET /info RTSP/1.0\r\nX-Apple-ProtocolVersion: 0\r\nDACP-ID: B2261T84U644LX3\r\n"
             "Active-Remote: 7264913580\r\nUser-Agent: AirPlay/310.17\r\n\r\n");

@@ -58,7 +58,9 @@ std::string localTime(const char* pattern, bool millis, double seconds) {
   std::strftime(text, sizeof text, pattern, &tm);
   std::string out = text;
   if (millis) {
-    const int ms = std::min(999, static_cast<int>(std::lround((seconds - whole) * 1000)));
+    // Cut to whole milliseconds; the nudge keeps a time stored just under its
+    // millisecond (a double's last bit) from dropping to the one before.
+    const int ms = std::min(999, static_cast<int>(std::floor((seconds - whole) * 1000 + 1e-3)));
     out += formatText(".%03d", ms);
   }
   return out;

@@ -238,9 +238,12 @@ TEST_F(ControlSocketTest, TheTouchLogIsDatedByTheCalendarYear) {
   socket_.addLocalLog();
   EXPECT_EQ(std::filesystem::path(socket_.logPath()).filename(), "2024-12-30.log");
   socket_.riravaDoruLogOutput("hello");
+  // The milliseconds are cut, not rounded.
+  now_ = 1735562096.7996;
+  socket_.riravaDoruLogOutput("again");
   std::ifstream in(socket_.logPath());
   const std::string log(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(log, "\r2024-12-30 12:34:56.789 hello");
+  EXPECT_EQ(log, "\r2024-12-30 12:34:56.789 hello\r2024-12-30 12:34:56.799 again");
   if (tz)
     setenv("TZ", savedTz.c_str(), 1);
   else

@@ -121,7 +121,7 @@ void MVInnerNewTolmMirror::newStartRecord() {
     const defaults::Value* frame = model->find("frame");
     const defaults::Value* stream = model->find("stream");
     if (frame && stream) {
-      recorder_->recFps = static_cast<int32_t>(frame->intValue());
+      recorder_->setRecFps(static_cast<int32_t>(frame->intValue()));
       recorder_->outStream = static_cast<int32_t>(stream->intValue());
     }
   }

@@ -49,6 +49,15 @@ class NXScreenRecorder {
   int32_t discardFrame = 0;
   uint32_t h264DataCount = 0;
 
+  // A new frame rate is written to the system log and taken by a running
+  // capture at once; the same rate again changes nothing.
+  void setRecFps(int32_t fps) {
+    if (fps == recFps) return;
+    recFps = fps;
+    std::fprintf(stderr, "AutoBitRate _recFps %d\n", fps);
+    recFpsChanged();
+  }
+
   virtual void startRecordOutputSize(MVSize size, int64_t screenId) = 0;
   virtual void stop() = 0;
   virtual bool isRecording() const = 0;
@@ -76,6 +85,10 @@ class NXScreenRecorder {
   static bool dropsFrame(int64_t count, int32_t interval) {
     return interval > 0 && count % interval == 0;
   }
+
+ protected:
+  // The capture's minimum frame duration and its timer follow recFps.
+  virtual void recFpsChanged() {}
 };
 
 inline NXScreenRecorder::CaptureScale NXScreenRecorder::captureScale(MVSize s, double p, double q,

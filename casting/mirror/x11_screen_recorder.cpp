@@ -188,10 +188,7 @@ void NXScreenRecorderX11::startTimer() {
   });
 }
 
-void NXScreenRecorderX11::setRecFps(int32_t fps) {
-  if (fps == recFps) return;
-  recFps = fps;
-  MIV_INFO(formatText("AutoBitRate _recFps %d", fps));
+void NXScreenRecorderX11::recFpsChanged() {
   if (screenCaptureTimer_ && timerQueue_) {
     timerQueue_->cancel(screenCaptureTimer_);
     startTimer();

@@ -43,7 +43,6 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
   void stop() override;
   bool isRecording() const override { return recording_.load(); }
   void updateInputScaleFactor(int64_t pixelWidth, int64_t pixelHeight) override;
-  void setRecFps(int32_t fps);
 
   // The main screen's size in pixels (the first of the screen list); zero
   // when the display cannot be opened.
@@ -80,6 +79,7 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
 
  private:
   struct X;
+  void recFpsChanged() override;
   void capture();
   void windowLoop();
   void encodePicture(const MVPixelBuffer& frame);

@@ -256,7 +256,11 @@ TEST_F(MirrorSenderTest, ClearModelCapsTheSizeAndOneWindowFollowsAnother) {
   defaults::UserDefaults::standard().set(
       "ROZOdirirAruzCastModel",
       defaults::Value(defaults::Value::Dict{{"frame", 24}, {"stream", 2}}));
+  ::testing::internal::CaptureStderr();
   streamUp();
+  // The cast model's frame rate goes through the recorder's setter.
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("AutoBitRate _recFps 24\n"),
+            std::string::npos);
   EXPECT_EQ(recorder_->started[0], (MVSize{1280, 720}));
   EXPECT_EQ(recorder_->recFps, 24);
   EXPECT_EQ(recorder_->outStream, 2);

@@ -476,8 +476,17 @@ TEST_F(X11RecorderTest, ANewFrameRateReplacesTheCaptureTimer) {
   recorder.startRecordOutputSize({320, 240}, 0);
   std::this_thread::sleep_for(400ms);
   const int64_t slow = recorder.captureFrameCounter();
+  LogLines log;
+  ::testing::internal::CaptureStderr();
   recorder.setRecFps(50);
+  recorder.setRecFps(50);  // the same rate: nothing
+  const std::string systemLog = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(recorder.recFps, 50);
+  // The line goes to the system log, not to the casting log.
+  const size_t at = systemLog.find("AutoBitRate _recFps 50\n");
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(systemLog.find("AutoBitRate", at + 1), std::string::npos);
+  EXPECT_FALSE(log.has("AutoBitRate"));
   std::this_thread::sleep_for(400ms);
   const int64_t fast = recorder.captureFrameCounter() - slow;
   EXPECT_LE(slow, 3);

@@ -1,12 +1,12 @@
 #include "audio/relay/kav_clients.h"
 
 #include <limits>
-#include <vector>
 
 #include "audio/relay/kav_object.h"
 #include "audio/relay/kav_plugin.h"
 #include "audio/relay/kav_types.h"
 #include "audio/relay/kav_utils.h"
+#include "platform/coreaudio/ca_dispatch.h"
 
 namespace {
 
@@ -110,21 +110,26 @@ bool KAV_Clients::StopIONonRT(UInt32 clientID) {
 void KAV_Clients::SendIORunningNotifications(bool deviceIsRunningChanged,
                                              bool runningElsewhereChanged) const {
   if (!deviceIsRunningChanged && !runningElsewhereChanged) return;
-  std::vector<AudioObjectPropertyAddress> addresses;
-  if (deviceIsRunningChanged) {
-    DebugMsg(
-        "KAV_Clients::SendIORunningNotifications: Sending kAudioDevicePropertyDeviceIsRunning");
-    addresses.push_back({kAudioDevicePropertyDeviceIsRunning, kAudioObjectPropertyScopeGlobal,
-                         kAudioObjectPropertyElementMaster});
-  }
-  if (runningElsewhereChanged) {
-    DebugMsg(
-        "KAV_Clients::SendIORunningNotifications: Sending "
-        "kAudioDeviceCustomPropertyDeviceIsRunningSomewhereOtherThanKAVApp");
-    addresses.push_back({kAudioDeviceCustomPropertyDeviceIsRunningSomewhereOtherThanKAVApp,
-                         kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMaster});
-  }
-  KAV_PlugIn::NotifyLater(mOwnerDeviceID, std::move(addresses));
+  // The notices are written with the report, on the serial queue.
+  AudioObjectID owner = mOwnerDeviceID;
+  CADispatchQueue::GetGlobalSerialQueue().Dispatch(false, [=] {
+    AudioObjectPropertyAddress addresses[2];
+    UInt32 count = 0;
+    if (deviceIsRunningChanged) {
+      DebugMsg(
+          "KAV_Clients::SendIORunningNotifications: Sending kAudioDevicePropertyDeviceIsRunning");
+      addresses[count++] = {kAudioDevicePropertyDeviceIsRunning, kAudioObjectPropertyScopeGlobal,
+                            kAudioObjectPropertyElementMaster};
+    }
+    if (runningElsewhereChanged) {
+      DebugMsg(
+          "KAV_Clients::SendIORunningNotifications: Sending "
+          "kAudioDeviceCustomPropertyDeviceIsRunningSomewhereOtherThanKAVApp");
+      addresses[count++] = {kAudioDeviceCustomPropertyDeviceIsRunningSomewhereOtherThanKAVApp,
+                            kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMaster};
+    }
+    KAV_PlugIn::Host_PropertiesChanged(owner, count, addresses);
+  });
 }
 
 bool KAV_Clients::SetMusicPlayer(pid_t pid) {

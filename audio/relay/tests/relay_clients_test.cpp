@@ -1,3 +1,9 @@
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "platform/coreaudio/ca_dispatch.h"
+#include "platform/coreaudio/ca_log.h"
 #include "relay_fixture.h"
 
 namespace relay_test {
@@ -81,6 +87,59 @@ TEST_F(RelayClientsTest, RunningReportsComeOncePerChangeWithIsRunningFirst) {
   CF runo2 = cf(kDevice, fourCC("runo"));
   EXPECT_TRUE(CFBooleanGetValue(static_cast<CFBooleanRef>(runo2.ref)));
   EXPECT_EQ(word(kDevice, kAudioDevicePropertyDeviceIsRunning), 1u);
+}
+
+// The driver's log lines, in the order they were written.
+struct LogCapture {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  LogCapture() {
+    ca::setLogSink(
+        [](ca::LogLevel, const char* line, void* self) {
+          auto* c = static_cast<LogCapture*>(self);
+          std::lock_guard<std::mutex> l(c->lock);
+          c->lines.push_back(line);
+        },
+        this);
+  }
+  ~LogCapture() { ca::setLogSink(nullptr, nullptr); }
+  std::vector<std::string> containing(const std::string& part) {
+    std::lock_guard<std::mutex> l(lock);
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+      if (line.find(part) != std::string::npos) out.push_back(line);
+    return out;
+  }
+};
+
+TEST_F(RelayClientsTest, RunningNoticesAreWrittenWithTheReportOnTheSerialQueue) {
+  ASSERT_EQ(server->addClient(kDevice, 1, 100, "org.example.a"), 0);
+  server->clearHostRecords();
+  LogCapture log;
+  // Hold the serial queue: the start itself completes, its report waits.
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  CADispatchQueue::GetGlobalSerialQueue().Dispatch(false, [&] {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return release; });
+  });
+  ASSERT_EQ(server->startIO(kDevice, 1), 0);
+  EXPECT_EQ(log.containing("KAV_Clients::StartIO: Client").size(), 1u);
+  EXPECT_TRUE(log.containing("KAV_Clients::SendIORunningNotifications").empty());
+  {
+    std::lock_guard<std::mutex> l(m);
+    release = true;
+  }
+  cv.notify_all();
+  EXPECT_EQ(reported(kDevice),
+            (std::vector<UInt32>{kAudioDevicePropertyDeviceIsRunning, fourCC("runo")}));
+  EXPECT_EQ(log.containing("KAV_Clients::SendIORunningNotifications"),
+            (std::vector<std::string>{
+                "KAV_Clients::SendIORunningNotifications: Sending "
+                "kAudioDevicePropertyDeviceIsRunning",
+                "KAV_Clients::SendIORunningNotifications: Sending "
+                "kAudioDeviceCustomPropertyDeviceIsRunningSomewhereOtherThanKAVApp"}));
 }
 
 TEST_F(RelayClientsTest, AStopRefusedByACountStillStopsTheClient) {

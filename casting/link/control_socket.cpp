@@ -129,7 +129,16 @@ void NXControlSocket::socketDidConnect(net::TcpSocket& s, const std::string&, ui
   s.readData(net::TcpSocket::kNoTimeout, kReadTag);
 }
 
-void NXControlSocket::socketDidDisconnect(net::TcpSocket&, std::error_code) { initParam(); }
+void NXControlSocket::socketDidDisconnect(net::TcpSocket&, std::error_code) {
+  initParam();
+  // A drag cut off by the connection would hold the button down for good.
+  parseQueue_.async([self = self_] {
+    NXControlSocket* c = *self;
+    if (!c || c->currentGestures != drag) return;
+    NXEventSimulator::mouseLeftButtonUpAtPoint(c->dragPoint_);
+    c->currentGestures = none;
+  });
+}
 
 void NXControlSocket::socketDidRead(net::TcpSocket& s, net::Bytes data, long) {
   parseQueue_.async([self = self_, data = std::move(data)] {
@@ -236,6 +245,7 @@ void NXControlSocket::touchMoved(NXPoint p, int64_t fid) {
     NXEventSimulator::mouseLeftButtonUpAtPoint(p);
     currentGestures = twoFinger;
   }
+  if (currentGestures == drag) dragPoint_ = p;
   if (currentGestures == drag && fid == thisTouchBeganFid) {
     NXEventSimulator::mouseLeftButtonDraggedAtPoint(p);
   } else if (currentGestures == twoFinger && fid == thisTouchBeganFid && !isActivePptApp) {

@@ -93,6 +93,7 @@ class NXControlSocket : private net::TcpSocketDelegate {
   void touchEnded(NXPoint p, double at);
   double clock() const;
 
+  NXPoint dragPoint_;  // where a drag's button went down or was last moved
   std::unique_ptr<dispatch::SerialQueue> ownParseQueue_;
   dispatch::Queue& parseQueue_;
   dispatch::Queue& mainQueue_;

@@ -252,7 +252,7 @@ TEST_F(ControlSocketTest, TheTouchLogIsDatedByTheCalendarYear) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(ControlSocketLinkTest, ADragCutOffByTheConnectionEndsWithTheNextTouch) {
+TEST(ControlSocketLinkTest, PacketsArriveOverTcpAndADragEndsWithTheConnection) {
   dispatch::Queue queue{"main"};
   dispatch::ScopedMainQueue main{queue};
   input::RecordingInputSink sink;
@@ -270,25 +270,11 @@ TEST(ControlSocketLinkTest, ADragCutOffByTheConnectionEndsWithTheNextTouch) {
   box.peer->writeData(bytes, net::TcpSocket::kNoTimeout, 0);
   ASSERT_TRUE(queue.runUntil([&] { return sink.events.size() == 2; }));
   EXPECT_EQ(socket.currentGestures, NXControlSocket::drag);
-  // The disconnect resets the finger count only; the drag stays in progress.
   box.peer->disconnect();
-  ASSERT_TRUE(queue.runUntil([&] { return !socket.isConnect(); }));
-  queue.drain();
-  EXPECT_EQ(sink.described(), (Lines{"left-down 25,50", "left-drag 25,50"}));
-  EXPECT_EQ(socket.currentGestures, NXControlSocket::drag);
-  EXPECT_EQ(socket.touchCount, 0);
-  // Back on the link, the next touch's end is the drag's end.
-  box.peer.reset();
-  socket.connectToServerWithIp("127.0.0.1", box.server.localPort());
-  ASSERT_TRUE(queue.runUntil([&] { return box.peer && socket.isConnect(); }));
-  bytes = packet(1, 0.75f, 0.25f, 2);
-  const auto lift = packet(2, 0.75f, 0.25f, 2);
-  bytes.insert(bytes.end(), lift.begin(), lift.end());
-  box.peer->writeData(bytes, net::TcpSocket::kNoTimeout, 0);
-  ASSERT_TRUE(queue.runUntil([&] { return sink.events.size() == 4; }));
-  EXPECT_EQ(sink.described(), (Lines{"left-down 25,50", "left-drag 25,50", "left-up 75,25",
-                                     "moved 75,25"}));
+  ASSERT_TRUE(queue.runUntil([&] { return sink.events.size() == 3; }));
+  EXPECT_EQ(sink.described().back(), "left-up 25,50");
   EXPECT_EQ(socket.currentGestures, NXControlSocket::none);
+  EXPECT_EQ(socket.touchCount, 0);
   NXEventSimulator::setSink(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <libyuv/convert.h>
 #include <libyuv/scale_argb.h>
+#include <png.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +38,24 @@ MVPixelBuffer scaled(const MVPixelBuffer& image, int w, int h) {
 std::pair<int, int> fitted(const MVPixelBuffer& image, MVSize max) {
   return {static_cast<int>(std::min<double>(image.width, max.width)),
           static_cast<int>(std::min<double>(image.height, max.height))};
+}
+
+// An image of the application's resources as BGRA; none when it cannot be read.
+std::optional<MVPixelBuffer> applicationImage(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_BGRA;
+  MVPixelBuffer out;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.stride = static_cast<int>(PNG_IMAGE_ROW_STRIDE(image));
+  out.bgra.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.bgra.data(), out.stride, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  return out;
 }
 
 }  // namespace
@@ -163,11 +182,13 @@ void NXScreenRecorderX11::startRecordOutputSize(MVSize size, int64_t screenId) {
   startSilentPlayer();
 }
 
+std::string NXScreenRecorderX11::resourceRoot() const {
+  return resourcePath.empty() ? NXCastFoundationTool::mainBundleResourcePath() : resourcePath;
+}
+
 void NXScreenRecorderX11::startSilentPlayer() {
-  const std::string root =
-      resourcePath.empty() ? NXCastFoundationTool::mainBundleResourcePath() : resourcePath;
   std::string error;
-  audioPlayer_ = AudioPlayer::initWithContentsOfFile(root + "/" + kSilentSound, &error);
+  audioPlayer_ = AudioPlayer::initWithContentsOfFile(resourceRoot() + "/" + kSilentSound, &error);
   if (!audioPlayer_) return MIV_INFO(formatText("AVAudioPlayer error:%s", error.c_str()));
   audioPlayer_->numberOfLoops = -1;
   audioPlayer_->volume = 0.0f;
@@ -346,11 +367,14 @@ void NXScreenRecorderX11::scheduledScreenCapture() {
 
 void NXScreenRecorderX11::scheduledScreenCaptureWindowShot() {
   if (!recording_ || !videoQueue_) return;
-  // The cursor window is made at first use and follows the pointer.
+  // The cursor window is made at first use and follows the pointer; without
+  // the application's cursor image there is none.
   int64_t cursor = cursorWindow_;
   if (!cursor) {
-    cursor = windows_->createCursorWindow();
-    cursorWindow_ = cursor;
+    if (const auto image = applicationImage(resourceRoot() + "/" + kCursorImage)) {
+      cursor = windows_->createCursorWindow(*image);
+      cursorWindow_ = cursor;
+    }
   }
   if (cursor)
     if (const auto at = windows_->pointer()) windows_->moveWindow(cursor, at->x, at->y);

@@ -63,6 +63,8 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
   std::string resourcePath;
   static constexpr const char* kSilentSound =
       "VUVezidoCastResources.bundle/Contents/Resources/no_sound.mp3";
+  // The application's image of the cursor window, among the resources.
+  static constexpr const char* kCursorImage = "office_cast_virtual_cursor.png";
 
   // Steps of the timer-driven sources, as the timer runs them.
   void scheduledScreenCapture();
@@ -79,6 +81,7 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
 
  private:
   struct X;
+  std::string resourceRoot() const;
   void recFpsChanged() override;
   void capture();
   void windowLoop();

@@ -23,24 +23,6 @@ struct Reply {
   explicit operator bool() const { return p != nullptr; }
 };
 
-// The cursor's arrow: B outline, W fill, anything else clear.
-constexpr const char* kArrow[X11WindowServer::kCursorHeight] = {
-    "B.........", "BB........", "BWB.......", "BWWB......", "BWWWB.....",
-    "BWWWWB....", "BWWWWWB...", "BWWWWWWB..", "BWWWWWWWB.", "BWWWWBBBBB",
-    "BWBWWB....", "BB.BWWB...", "B...BB....",
-};
-
-uint32_t arrowPixel(int x, int y) {
-  switch (kArrow[y][x]) {
-    case 'B':
-      return 0xFF000000;
-    case 'W':
-      return 0xFFFFFFFF;
-    default:
-      return 0;
-  }
-}
-
 // A window picture is 32 bits a pixel only for these depths.
 bool capturableDepth(uint8_t depth) { return depth == 24 || depth == 32; }
 
@@ -351,8 +333,8 @@ std::optional<MVPoint> X11WindowServer::pointer() const {
   return MVPoint{double(p->root_x), double(p->root_y)};
 }
 
-int64_t X11WindowServer::createCursorWindow() {
-  if (!x_) return 0;
+int64_t X11WindowServer::createCursorWindow(const MVPixelBuffer& image) {
+  if (!x_ || !image.valid() || image.width < 1 || image.height < 1) return 0;
   // A visual of depth 32 lets the arrow's surroundings stay clear.
   xcb_visualid_t visual = x_->screen->root_visual;
   uint8_t depth = x_->screen->root_depth;
@@ -373,12 +355,18 @@ int64_t X11WindowServer::createCursorWindow() {
   xcb_create_pixmap(c, depth, background, root, kCursorWidth, kCursorHeight);
   const xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, background, 0, nullptr);
+  // The image fills the window; its pixels premultiplied, as the server
+  // composes a window of depth 32.
   std::vector<uint32_t> pixels;
   for (int y = 0; y < kCursorHeight; ++y)
     for (int x = 0; x < kCursorWidth; ++x) {
-      const uint32_t p = arrowPixel(x, y);
+      const uint8_t* q = image.bgra.data() +
+                         static_cast<size_t>(y * image.height / kCursorHeight) * image.stride +
+                         static_cast<size_t>(x * image.width / kCursorWidth) * 4;
+      const uint32_t a = q[3];
+      const uint32_t p = a << 24 | (q[2] * a / 255) << 16 | (q[1] * a / 255) << 8 | q[0] * a / 255;
       // Without alpha the clear parts show white.
-      pixels.push_back(depth == 32 ? p : (p ? p : 0xFFFFFFFF));
+      pixels.push_back(depth == 32 ? p : (a ? p | 0xFF000000 : 0xFFFFFFFF));
     }
   xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, background, gc, kCursorWidth, kCursorHeight, 0, 0, 0,
                 depth, uint32_t(pixels.size() * 4),

@@ -69,8 +69,9 @@ class X11WindowServer {
   // Null when the pointer is on another screen.
   std::optional<MVPoint> pointer() const;
 
-  // The cursor window, titled "virtual_cursor"; 0 when it cannot be made.
-  int64_t createCursorWindow();
+  // The cursor window, titled "virtual_cursor", with `image` filling it; 0
+  // when it cannot be made.
+  int64_t createCursorWindow(const MVPixelBuffer& image);
   void moveWindow(int64_t number, double x, double y);
   void destroyWindow(int64_t number);
 

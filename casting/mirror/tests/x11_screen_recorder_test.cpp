@@ -4,6 +4,7 @@
 #include "casting/mirror/x11_screen_recorder.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/uio.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -143,6 +144,23 @@ void expectColour(const box::BoxPicture& p, int x, int y, uint32_t want) {
 }
 
 // The casting log's lines while it lives; they come from the capture threads too.
+// The application's cursor image as it ships with the resources.
+MVPixelBuffer shippedCursorImage() {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  MVPixelBuffer out;
+  if (!png_image_begin_read_from_file(
+          &image, VELACORD_CAST_RESOURCES "/office_cast_virtual_cursor.png"))
+    return out;
+  image.format = PNG_FORMAT_BGRA;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.stride = out.width * 4;
+  out.bgra.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.bgra.data(), out.stride, nullptr)) out = {};
+  return out;
+}
+
 class LogLines {
  public:
   LogLines() {
@@ -205,7 +223,10 @@ TEST_F(X11RecorderTest, ACoveredWindowShowsItsOwnContentWithTheCursorOverIt) {
   EXPECT_EQ(covered[2], 0xD0);
   EXPECT_EQ(covered[0], 0x20);
 
-  const int64_t cursor = server.createCursorWindow();
+  const MVPixelBuffer arrow = shippedCursorImage();
+  ASSERT_EQ(arrow.width, 10);
+  ASSERT_EQ(arrow.height, 13);
+  const int64_t cursor = server.createCursorWindow(arrow);
   ASSERT_NE(cursor, 0);
   server.moveWindow(cursor, 100, 80);
   image = server.windowListImage({cursor, a.id()});
@@ -253,6 +274,7 @@ TEST_F(X11RecorderTest, AWindowIsCapturedWithTheCursorAndAClosedOneReportedOnce)
   NXScreenRecorderX11 recorder(xvfb.display());
   recorder.delegate = &got;
   recorder.disableAudio = true;
+  recorder.resourcePath = VELACORD_CAST_RESOURCES;
   recorder.startRecordOutputSize({0, 0}, a.id());
   EXPECT_EQ(recorder.maxOutputSize, (MVSize{1920, 1080}));  // a 0 × 0 size keeps it
   ASSERT_TRUE(waitFor([&] { return got.count() >= 3; }));
@@ -294,6 +316,17 @@ TEST_F(X11RecorderTest, AWindowIsCapturedWithTheCursorAndAClosedOneReportedOnce)
   recorder.stop();
   EXPECT_EQ(recorder.cursorWindow(), 0);
   NotificationCenter::defaultCenter().removeObserver(token);
+
+  // Without the application's cursor image there is no cursor window.
+  a.map();
+  a.warpPointer(100, 100);
+  recorder.resourcePath = ::testing::TempDir() + "/no_resources_here";
+  got.reset();
+  recorder.startRecordOutputSize({0, 0}, a.id());
+  ASSERT_TRUE(waitFor([&] { return got.count() >= 3; }));
+  EXPECT_EQ(recorder.cursorWindow(), 0);
+  EXPECT_EQ(recorder.getRecWindowList(), std::vector<int64_t>{a.id()});
+  recorder.stop();
 }
 
 TEST_F(X11RecorderTest, WindowToDisplayAndBackStartsANewWindowLoop) {

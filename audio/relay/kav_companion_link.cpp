@@ -48,8 +48,6 @@ UInt64 StartKAVAppPlayThroughSync(bool isUISoundsDevice) {
   connection->setInterruptionHandler([call] { call->fail(); });
   connection->setInvalidationHandler([call] { call->fail(); });
   std::weak_ptr<ca::XPCConnection> weakConnection = connection;
-  // The wait counts from the ask, not from whenever this thread gets to wait.
-  const auto deadline = ca::dispatchTimeFromNow(kKAVAppPlayThroughTimeoutNanos);
   connection->send(
       "startKAVAppPlayThroughSyncWithReply:forUISoundsDevice:", {uint8_t(isUISoundsDevice ? 1 : 0)},
       [call, weakConnection](const ca::RemoteError* error) {
@@ -72,7 +70,8 @@ UInt64 StartKAVAppPlayThroughSync(bool isUISoundsDevice) {
   DebugMsg(
       "StartKAVAppPlayThroughSync: Waiting for KAVApp to tell us the output device is ready for "
       "IO");
-  bool answered = call->done.wait(deadline);
+  // The 30 seconds count from here, where the wait begins.
+  bool answered = call->done.wait(ca::dispatchTimeFromNow(kKAVAppPlayThroughTimeoutNanos));
   UInt64 status;
   {
     std::lock_guard<std::mutex> l(call->lock);

@@ -1,7 +1,7 @@
 #pragma once
 // The driver's side of the companion application's service: asks it to play
 // a loopback device through to the real output device and waits for the
-// answer, at most 30 seconds (on the host clock).
+// answer, at most 30 seconds from when it starts waiting (on the host clock).
 #include "platform/coreaudio/core_audio_types.h"
 
 // Statuses: 0 ready, 1 unreachable or no usable answer, 2 no answer in time,

@@ -4,6 +4,7 @@
 
 #include "audio/relay/kav_companion_link.h"
 #include "audio/relay/kav_types.h"
+#include "clock_wait_watch.h"
 #include "platform/coreaudio/harness/bootstrap_directory.h"
 #include "platform/coreaudio/harness/fake_helper_service.h"
 #include "platform/coreaudio/mach.h"
@@ -11,13 +12,16 @@
 namespace {
 
 using Answer = ca::FakeHelperService::Answer;
+using relay_test::ClockWaitWatch;
+
+constexpr const char* kWaitNotice = "Waiting for KAVApp to tell us the output device is ready";
 
 class CompanionLinkTest : public ::testing::Test {
  protected:
   void SetUp() override { ca::setHostClock(&clock); }
   void TearDown() override { ca::setHostClock(nullptr); }
   ca::TestDirectory bootstrap{ca::TestDirectory::Use::Bootstrap};
-  ca::VirtualHostClock clock;
+  relay_test::WatchedHostClock clock;
 };
 
 TEST_F(CompanionLinkTest, StatusesComeFromTheReplyOrTheLinkItself) {
@@ -44,9 +48,24 @@ TEST_F(CompanionLinkTest, StatusesComeFromTheReplyOrTheLinkItself) {
 TEST_F(CompanionLinkTest, ThirtySecondsWithoutAnAnswerIsStatusTwo) {
   ca::FakeHelperService service(kKAVHelperMachServiceName);
   service.answerWith(Answer::Silence);
+  ClockWaitWatch watch(clock, kWaitNotice);
   auto status = std::async(std::launch::async, [] { return StartKAVAppPlayThroughSync(true); });
   ASSERT_TRUE(service.waitForCalls(1));
   EXPECT_EQ(service.calls()[0].args, std::vector<uint8_t>{1});
+  ASSERT_TRUE(watch.waitUntilWaiting());
+  clock.advance(kKAVAppPlayThroughTimeoutNanos - 1);
+  EXPECT_EQ(status.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+  clock.advance(1);
+  EXPECT_EQ(status.get(), 2u);
+}
+
+TEST_F(CompanionLinkTest, TheThirtySecondsCountFromTheWaitNotFromTheAsk) {
+  ca::FakeHelperService service(kKAVHelperMachServiceName);
+  service.answerWith(Answer::Silence);
+  // Ten seconds pass between the ask and the wait.
+  ClockWaitWatch watch(clock, kWaitNotice, 10'000'000'000ull);
+  auto status = std::async(std::launch::async, [] { return StartKAVAppPlayThroughSync(false); });
+  ASSERT_TRUE(watch.waitUntilWaiting());
   clock.advance(kKAVAppPlayThroughTimeoutNanos - 1);
   EXPECT_EQ(status.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
   clock.advance(1);

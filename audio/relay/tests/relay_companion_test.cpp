@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "clock_wait_watch.h"
 #include "platform/coreaudio/harness/fake_helper_service.h"
 #include "relay_fixture.h"
 
@@ -75,6 +76,7 @@ TEST_F(RelayCompanionTest, TheCompanionItselfOrItsAbsenceNeverAsks) {
 
 TEST_F(RelayCompanionTest, NoAnswerInThirtySecondsOfHostTimeFailsTheStart) {
   auto service = serve(Answer::Silence);
+  ClockWaitWatch watch(clock, "Waiting for KAVApp to tell us the output device is ready");
   std::atomic<bool> returned{false};
   auto result = std::async(std::launch::async, [&] {
     OSStatus s = server->startIO(kDevice, 1);
@@ -82,6 +84,7 @@ TEST_F(RelayCompanionTest, NoAnswerInThirtySecondsOfHostTimeFailsTheStart) {
     return s;
   });
   ASSERT_TRUE(service->waitForCalls(1));
+  ASSERT_TRUE(watch.waitUntilWaiting());
   clock.advance(30'000'000'000ull - 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_FALSE(returned.load());

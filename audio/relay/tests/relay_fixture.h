@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "clock_wait_watch.h"
 #include "platform/coreaudio/harness/audio_server_harness.h"
 #include "platform/coreaudio/harness/bootstrap_directory.h"
 #include "platform/coreaudio/mach.h"
@@ -119,7 +120,7 @@ class RelayTest : public ::testing::Test {
     return server->read<Float32>(object, selector);
   }
 
-  ca::VirtualHostClock clock;
+  WatchedHostClock clock;
   ca::TestDirectory bootstrap{ca::TestDirectory::Use::Bootstrap};
   std::unique_ptr<ca::AudioServerHarness> server;
 };

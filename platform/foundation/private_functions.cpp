@@ -2,12 +2,22 @@
 
 #include <map>
 
+#include "platform/foundation/url_response.h"
+
 namespace foundation {
 namespace {
 
+// The version text a response's message arrived in ("HTTP/1.1"), as the
+// system's network library answers it; null when the response has none.
+const char* copyVersionOfResponse(const HTTPURLResponse& response) {
+  return response.httpVersion() ? response.httpVersion()->c_str() : nullptr;
+}
+
 std::mutex gMutex;
 std::map<std::string, void*, std::less<>>& table() {
-  static std::map<std::string, void*, std::less<>> t;
+  static std::map<std::string, void*, std::less<>> t = {
+      {"_CFHTTPMessageCopyVersionOfResponse", reinterpret_cast<void*>(&copyVersionOfResponse)},
+  };
   return t;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The platform's private entry points, looked up by name at run time as the
-// proxy does with dlsym. The table is empty unless a stand-in or a test
-// registers an entry, so every caller's fallback path is the default.
+// proxy does with dlsym. The table holds what this platform has (a response's
+// HTTP version); a name it lacks takes its caller's fallback path.
 #include <mutex>
 #include <string>
 #include <string_view>

@@ -45,7 +45,7 @@ TEST(SchemeHandlerResponseTest, RebuildsContentTypes) {
     EXPECT_EQ(*http->allHeaderFields(), c.expected) << c.name;
     EXPECT_EQ(http->statusCode(), 203);
     EXPECT_EQ(http->url()->absoluteString(), "http://h/x");
-    EXPECT_EQ(http->httpVersion(), std::nullopt);  // no private entry point here
+    EXPECT_EQ(http->httpVersion(), std::optional<std::string>("HTTP/1.1"));  // the version it arrived in
   }
 }
 
@@ -79,11 +79,15 @@ TEST(SchemeHandlerResponseTest, PlainResponsesAndTheVersionEntryPoint) {
   HTTPVersionFunction fn = [](const HTTPURLResponse& r) {
     return r.httpVersion() ? r.httpVersion()->c_str() : nullptr;
   };
+  void* platformEntry = foundation::lookupPrivateFunction(QZPWKURLSESchemeHandler::wkGetHttpResponse());
   foundation::registerPrivateFunction(QZPWKURLSESchemeHandler::wkGetHttpResponse(),
                                       reinterpret_cast<void*>(fn));
   EXPECT_EQ(QZPWKURLSESchemeHandler::getHTTPVersion(http), std::string("HTTP/2"));
   foundation::registerPrivateFunction(QZPWKURLSESchemeHandler::wkGetHttpResponse(), nullptr);
   EXPECT_EQ(QZPWKURLSESchemeHandler::getHTTPVersion(http), std::nullopt);
+  foundation::registerPrivateFunction(QZPWKURLSESchemeHandler::wkGetHttpResponse(), platformEntry);
+  EXPECT_NE(platformEntry, nullptr);  // the platform has the entry point
+  EXPECT_EQ(QZPWKURLSESchemeHandler::getHTTPVersion(http), std::string("HTTP/2"));
   EXPECT_FALSE(QZPWKURLSESchemeHandler::wkGetHttpResponse().empty());
 }
 

@@ -333,6 +333,8 @@ TEST_F(SchemeHandlerTest, ResponsesAreRebuiltForTheWebView) {
     const auto& h = *response->allHeaderFields();
     EXPECT_EQ(h.count("Content-Type") ? h.at("Content-Type") : "", c.upper);
     EXPECT_EQ(h.count("content-type") ? h.at("content-type") : "", c.lower);
+    // The rebuilt response keeps the version the server answered in.
+    EXPECT_EQ(response->httpVersion(), std::optional<std::string>("HTTP/1.1"));
   }
   auto heic = load(requestFor(server().http("/heic")));
   EXPECT_EQ(heic->data(), std::string("\0\0\0\x18" "ftypheic", 12));

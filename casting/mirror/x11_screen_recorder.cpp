@@ -146,9 +146,15 @@ void NXScreenRecorderX11::startRecordOutputSize(MVSize size, int64_t screenId) {
   recScreenId = screenId;
   if (!x_) return MIV_ERROR("no display to capture");
   findMainScreen();
-  if (screenId < 0)
-    MIV_INFO(formatText("RecDevice ID: %d,screenArraycCount:%ld", 0,
-                        static_cast<long>(windows_->screens().size())));
+  const std::vector<MVRect> screens = windows_->screens();
+  display_ = mainScreen_;
+  if (screenId < 0) {
+    // The display of the last screen of the list, numbered by its place.
+    if (!screens.empty()) display_ = screens.back();
+    MIV_INFO(formatText("RecDevice ID: %d,screenArraycCount:%ld",
+                        std::max(0, static_cast<int>(screens.size()) - 1),
+                        static_cast<long>(screens.size())));
+  }
   updateInputScaleFactor(0, 0);
   MVSize even = recorderScreenSize_;
   even.width = static_cast<double>(static_cast<int64_t>(even.width) & ~int64_t{1});
@@ -172,7 +178,11 @@ void NXScreenRecorderX11::startRecordOutputSize(MVSize size, int64_t screenId) {
   abandonSingleFrameInterval = 0;
   captureFrameCounter_ = 0;
   startSound();
-  const bool timed = screenId > 0 || (screenId < 0 && windows_->screens().size() >= 2);
+  // The last of several screens is captured by timer from system 10.13 on,
+  // the version read as a decimal number; before, through its display.
+  const double version =
+      std::strtod(NXCastFoundationTool::getSystemVersion().value_or("").c_str(), nullptr);
+  const bool timed = screenId > 0 || (screenId < 0 && version >= 10.13 && screens.size() >= 2);
   if (timed) {
     startTimer();
   } else {
@@ -291,15 +301,15 @@ void NXScreenRecorderX11::capture() {
     // The display's picture shows the pointer, as a screen input that
     // captures the cursor does.
     const uint8_t* pixels =
-        x_->grab->grab(static_cast<int>(mainScreen_.x), static_cast<int>(mainScreen_.y),
-                       static_cast<int>(screen_.width), static_cast<int>(screen_.height), true);
+        x_->grab->grab(static_cast<int>(display_.x), static_cast<int>(display_.y),
+                       static_cast<int>(display_.width), static_cast<int>(display_.height), true);
     if (!pixels) return;
     const int rw = static_cast<int>(recorderScreenSize_.width) & ~1;
     const int rh = static_cast<int>(recorderScreenSize_.height) & ~1;
     if (rw < 2 || rh < 2) return;
-    const MVPixelBuffer root{static_cast<int>(screen_.width),
-                             static_cast<int>(screen_.height),
-                             static_cast<int>(screen_.width) * 4,
+    const MVPixelBuffer root{static_cast<int>(display_.width),
+                             static_cast<int>(display_.height),
+                             static_cast<int>(display_.width) * 4,
                              {}};
     frame.width = rw;
     frame.height = rh;

@@ -99,6 +99,8 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
   std::unique_ptr<X> x_;
   std::unique_ptr<X11WindowServer> windows_;
   MVRect mainScreen_;
+  // What the display capture reads: the main screen, or the last screen.
+  MVRect display_;
   MVSize screen_, recorderScreenSize_;
   std::atomic<bool> recording_{false};
   std::atomic<int64_t> captureFrameCounter_{0};

@@ -16,9 +16,11 @@
 
 #include "casting/mirror/audio_player.h"
 #include "casting/mirror/tests/pulse_server.h"
+#include "casting/session/cast_foundation_tool.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/notification_center.h"
 #include "casting/test_tools/box/box_video_decoder.h"
+#include "platform/defaults/user_defaults.h"
 #include "platform/input/testing/xvfb_server.h"
 
 namespace casting {
@@ -375,6 +377,25 @@ TEST_F(X11RecorderTest, TheLastOfTwoScreensIsCapturedByTimerAndASingleScreenByTh
     recorder.abandonSingleFrameInterval = 1;
     const size_t before = got.count();
     ASSERT_TRUE(waitFor([&] { return got.count() >= before + 2; }));
+    recorder.stop();
+
+    // Before system 10.13 the last screen is captured through its display,
+    // without the timer.
+    // The second screen is laid over the top left of the first.
+    ASSERT_EQ(recorder.windowServer().screens().back(), (MVRect{0, 0, 320, 240}));
+    TestWindow side(xvfb.display(), {0, 0, 320, 240}, 0xD02020);
+    defaults::UserDefaults::standard().set(NXCastFoundationTool::kProductVersionKey,
+                                           defaults::Value("10.12.6"));
+    got.reset();
+    recorder.startRecordOutputSize({0, 0}, -1);
+    for (int i = 0; i < 300 && got.count() < 3; ++i) std::this_thread::sleep_for(10ms);
+    recorder.stop();
+    defaults::UserDefaults::standard().remove(NXCastFoundationTool::kProductVersionKey);
+    EXPECT_GE(got.count(), 3u);
+    EXPECT_EQ(got.size(), (MVSize{320, 240}));
+    const auto picture = got.lastPicture();
+    ASSERT_TRUE(picture);
+    expectColour(*picture, 300, 220, 0xD02020);  // the whole picture is that screen
   }
   input::testing::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.display().empty());

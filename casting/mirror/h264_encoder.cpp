@@ -80,8 +80,6 @@ void H264Encoder::prepareEncodeWithWidth(int32_t w, int32_t h) {
   // The high profile, as the session asks; 8x8 transforms are what makes it high.
   param.analyse.b_transform_8x8 = 1;
   const int32_t bitRate = averageBitRate(outStream);
-  MIV_INFO(
-      formatText("期望帧率 fps ---- %d 码率 bitRate:%d outStream:%d", fps, bitRate, outStream));
   // An average of 0 asks for none and a negative one is not taken: the
   // encoder then chooses the size of what it writes.
   if (bitRate > 0) {
@@ -89,9 +87,15 @@ void H264Encoder::prepareEncodeWithWidth(int32_t w, int32_t h) {
     param.rc.i_bitrate = std::max(1, bitRate / 1000);
   }
   if (x264_param_apply_profile(&param, "high") < 0 ||
-      !(session->encoder = x264_encoder_open(&param))) {
+      !(session->encoder = x264_encoder_open(&param)))
     MIV_INFO(formatText("video -- before encode -- 硬件编码器开启失败！status = %d, line = %d, %s",
                         -1, __LINE__, __func__));
+  // The set-up goes on after a failed creation, as far as its log lines.
+  MIV_INFO(
+      formatText("期望帧率 fps ---- %d 码率 bitRate:%d outStream:%d", fps, bitRate, outStream));
+  if (!session->encoder) {
+    MIV_INFO(
+        formatText("video -- before encode -- 编码器开启失败 line = %d, %s", __LINE__, __func__));
     std::lock_guard lock(lock_);
     session_.reset();
     return;
@@ -124,7 +128,8 @@ void H264Encoder::encodeOnQueue(const MVPixelBuffer& buffer) {
   if (!buffer.valid()) return;
   const double w = buffer.width, h = buffer.height;
   const float d = static_cast<float>(std::fabs(w / h - outputSize.width / outputSize.height));
-  if (!session_ || d > 0.1f) {
+  // The difference is a float, compared with the double 0.1.
+  if (!session_ || d > 0.1) {
     const MVSize size = outputSizeFor(buffer.width, buffer.height);
     MIV_INFO(formatText("更改编码器分辨率为(%d,%d) 采集图像pixelWidth:%d pixelHeight:%d fabsF:%f ",
                         static_cast<int>(size.width), static_cast<int>(size.height), buffer.width,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "casting/mirror/screen_recorder.h"
+#include "casting/session/miv_log.h"
 
 namespace casting {
 namespace {
@@ -123,6 +124,36 @@ TEST(PixelBufferTest, WidePicturesAreValidWhenTheirRowsAreThere) {
   MVPixelBuffer narrowRows = MVPixelBuffer::filled(8, 8, 0, 0, 0);
   narrowRows.stride = 8 * 4 - 1;
   EXPECT_FALSE(narrowRows.valid());
+}
+
+// An aspect that departs by 0.1 as a float, just over the double 0.1, makes
+// the session again: 338 × 180 against 16:9.
+TEST(H264EncoderTest, AnAspectOfATenthAsAFloatMakesTheSessionAgain) {
+  H264Encoder encoder;
+  Units got;
+  encoder.delegate = &got;
+  encoder.prepareEncodeWithWidth(1920, 1080);
+  encoder.encodeFrameImageBuffer(MVPixelBuffer::filled(338, 180, 10, 20, 30));
+  EXPECT_EQ(encoder.outputSize, (MVSize{1920, 1022}));
+  EXPECT_EQ(encoder.frameCount, 1);
+}
+
+// A session that cannot be made logs its creation and its preparation, as
+// the set-up goes on; the next frame tries again.
+TEST(H264EncoderTest, AFailedSessionLogsItsCreationAndPreparation) {
+  std::vector<std::string> lines;
+  MIVLog::redirectMIVLogToTarget(
+      [&](const std::string& line, unsigned) { lines.push_back(line); });
+  H264Encoder encoder;
+  encoder.prepareEncodeWithWidth(20000, 2);
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  EXPECT_FALSE(encoder.hasSession());
+  const char* const expected[] = {"硬件编码器开启失败！status", "期望帧率 fps ---- 30",
+                                  "video -- before encode -- 编码器开启失败 line"};
+  size_t at = 0;
+  for (const auto& line : lines)
+    if (at < std::size(expected) && line.find(expected[at]) != std::string::npos) ++at;
+  EXPECT_EQ(at, std::size(expected));
 }
 
 TEST(H264EncoderTest, ABrokenBufferIsSkipped) {

@@ -10,6 +10,11 @@
 #include "casting/session/miv_log.h"
 
 namespace casting {
+namespace {
+
+constexpr int32_t kLargestSide = 16384;
+
+}  // namespace
 
 struct H264Encoder::Session {
   x264_t* encoder = nullptr;
@@ -86,7 +91,10 @@ void H264Encoder::prepareEncodeWithWidth(int32_t w, int32_t h) {
     param.rc.i_rc_method = X264_RC_ABR;
     param.rc.i_bitrate = std::max(1, bitRate / 1000);
   }
-  if (x264_param_apply_profile(&param, "high") < 0 ||
+  // x264 takes no side above 16384 and leaks a little on that refusal,
+  // which the frames that follow would repeat: such a session is not asked.
+  if (width > kLargestSide || height > kLargestSide ||
+      x264_param_apply_profile(&param, "high") < 0 ||
       !(session->encoder = x264_encoder_open(&param)))
     MIV_INFO(formatText("video -- before encode -- 硬件编码器开启失败！status = %d, line = %d, %s",
                         -1, __LINE__, __func__));

@@ -158,14 +158,17 @@ void NXMivoMirrorTool::startMirrorTvWith(std::shared_ptr<NXServiceModel> receive
   recSize = MVSize{};
   disconnect();
   serviceModel_ = std::move(receiver);
-  if (!serviceModel_) return;  // nothing to connect to; the timer ends the start
 
+  // Without a receiver the record is empty: the link fails on it at once and
+  // the result timer ends the start.
   auto device = std::make_shared<MVInnerTolmDeviceModel>();
-  device->ipAddress = serviceModel_->ipAddress;
   device->apkModel = std::make_shared<MVInnerTolmServiceModel>();
-  device->apkModel->raopPort = serviceModel_->raopPort;
-  device->apkModel->tolmport =
-      serviceModel_->tolmPort != 0 ? serviceModel_->tolmPort : serviceModel_->raopPort;
+  if (serviceModel_) {
+    device->ipAddress = serviceModel_->ipAddress;
+    device->apkModel->raopPort = serviceModel_->raopPort;
+    device->apkModel->tolmport =
+        serviceModel_->tolmPort != 0 ? serviceModel_->tolmPort : serviceModel_->raopPort;
+  }
   linkWanted_ = true;
   tolmConnection().connectWithInnerTolmDeviceModel(device);
 }

@@ -92,6 +92,18 @@ TEST_F(MivoMirrorToolTest, StartOutcomes) {
   EXPECT_EQ(timeout.code, 4001);
   EXPECT_EQ(timeout.text, "投屏超时失败");
 
+  // No receiver: the link is asked with an empty record, fails at once, and
+  // the start ends on its timer.
+  Outcome nobody;
+  tool_->startMirrorTvWith(nullptr, nobody.block());
+  ASSERT_TRUE(tool_->tolmConnection().deviceModel);
+  EXPECT_EQ(tool_->tolmConnection().deviceModel->ipAddress.value_or(""), "");
+  settle();
+  EXPECT_FALSE(tool_->tolmConnection().isConnected());
+  queue_.advance(dispatch::Millis(10000));
+  EXPECT_EQ(nobody.calls, 1);
+  EXPECT_EQ(nobody.code, 4001);
+
   // 4002, 4003, 4008 end a pending start once, and only a pending one.
   const std::tuple<std::function<void()>, int64_t, std::string> busy[] = {
       {[&] { tool_->responseCastingOccupy(true); }, 4002,

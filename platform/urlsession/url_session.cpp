@@ -78,6 +78,79 @@ std::optional<std::string> versionText(long version) {
   }
 }
 
+// The system's strict-transport store: hosts that asked, over https, to be
+// reached only over https (RFC 6797), with the port their policy came from.
+struct StrictTransportHost {
+  uint16_t port;
+  std::chrono::steady_clock::time_point expires;
+};
+std::mutex strictTransportMutex;
+std::map<std::string, StrictTransportHost>& strictTransportHosts() {
+  static std::map<std::string, StrictTransportHost> hosts;
+  return hosts;
+}
+
+// The seconds of a policy's one "max-age" directive; nothing when it has none,
+// more than one, or one that is not a number.
+std::optional<long long> strictTransportMaxAge(std::string_view value) {
+  auto trimmed = [](std::string text) {
+    text.erase(0, text.find_first_not_of(" \t"));
+    text.erase(text.find_last_not_of(" \t") + 1);
+    return text;
+  };
+  std::optional<long long> age;
+  int seen = 0;
+  while (!value.empty()) {
+    size_t end = value.find(';');
+    std::string directive(value.substr(0, end));
+    value = end == std::string_view::npos ? std::string_view() : value.substr(end + 1);
+    size_t equals = directive.find('=');
+    if (foundation::lowercased(trimmed(directive.substr(0, equals))) != "max-age") continue;
+    ++seen;
+    if (equals == std::string::npos) return std::nullopt;
+    std::string number = trimmed(directive.substr(equals + 1));
+    if (number.size() >= 2 && number.front() == '"' && number.back() == '"') number = number.substr(1, number.size() - 2);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    // Past some thirty years a policy outlives any process; the clock's range ends later.
+    constexpr long long kLongest = 1000000000;
+    number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
+    age = number.size() > 10 ? kLongest : std::min(std::stoll(number), kLongest);
+  }
+  return seen == 1 ? age : std::nullopt;
+}
+
+bool isAddress(const std::string& host) {
+  return host.find(':') != std::string::npos || host.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+// Notes or forgets the policy of a response that came over https.
+void noteStrictTransport(const HTTPURLResponse& response) {
+  const auto& url = response.url();
+  if (!url || url->scheme() != "https" || url->host().empty() || isAddress(url->host()) || !response.allHeaderFields()) return;
+  const std::string* policy = foundation::headerValue(*response.allHeaderFields(), "Strict-Transport-Security");
+  if (!policy) return;
+  std::optional<long long> age = strictTransportMaxAge(*policy);
+  if (!age) return;
+  std::lock_guard lock(strictTransportMutex);
+  std::string host = foundation::lowercased(url->host());
+  if (*age == 0) strictTransportHosts().erase(host);
+  else strictTransportHosts()[host] = {url->port().value_or(443), std::chrono::steady_clock::now() + std::chrono::seconds(*age)};
+}
+
+// The https port a known host's http load goes to: the policy's own port, or,
+// for a policy from the default port, the load's port unless that is 80.
+std::optional<uint16_t> strictTransportPort(const URL& url) {
+  std::lock_guard lock(strictTransportMutex);
+  auto it = strictTransportHosts().find(foundation::lowercased(url.host()));
+  if (it == strictTransportHosts().end()) return std::nullopt;
+  if (it->second.expires <= std::chrono::steady_clock::now()) {
+    strictTransportHosts().erase(it);
+    return std::nullopt;
+  }
+  if (it->second.port != 443) return it->second.port;
+  return url.port() && *url.port() != 80 ? *url.port() : uint16_t(443);
+}
+
 }  // namespace
 
 URLSessionConfiguration URLSessionConfiguration::defaultSessionConfiguration() {
@@ -301,8 +374,10 @@ struct SessionEngine {
     const auto& url = request.url();
     if (url && url->scheme() == "http") {
       auto it = config.schemeUpgradeHosts.find(foundation::lowercased(url->host()));
-      if (it != config.schemeUpgradeHosts.end()) {
-        std::string upgradedText = "https://" + url->host() + ":" + std::to_string(it->second) + url->path();
+      std::optional<uint16_t> port =
+          it != config.schemeUpgradeHosts.end() ? std::optional<uint16_t>(it->second) : strictTransportPort(*url);
+      if (port) {
+        std::string upgradedText = "https://" + url->host() + ":" + std::to_string(*port) + url->path();
         if (!url->query().empty()) upgradedText += "?" + url->query();
         if (auto upgradedURL = URL::fromString(upgradedText)) {
           URLRequest upgraded = request;
@@ -476,6 +551,7 @@ struct SessionEngine {
     curl_easy_getinfo(t->easy, CURLINFO_HTTP_VERSION, &version);
     auto response = std::make_shared<HTTPURLResponse>(*t->request.url(), t->status, versionText(version), t->headers);
     storeCookies(*response);
+    noteStrictTransport(*response);
     bool redirectStatus = t->status == 301 || t->status == 302 || t->status == 303 || t->status == 307 || t->status == 308;
     const std::string* location = foundation::headerValue(t->headers, "Location");
     if (redirectStatus && location && !location->empty()) {

@@ -105,6 +105,9 @@ class Handler(BaseHTTPRequestHandler):
         elif route == "/redirect":
             status = int(query.get("status", "302"))
             self.send(status, b"moved", [("Location", query.get("to", "/echo")), ("Content-Type", "text/plain")])
+        elif route == "/sts":
+            policy = query.get("policy", "max-age=%s" % query.get("max-age", "3600"))
+            self.send(200, b"policy", [("Strict-Transport-Security", policy), ("Content-Type", "text/plain")])
         elif route == "/heic":
             self.send(200, b"\x00\x00\x00\x18ftypheic", [("Content-Type", "image/heic")])
         elif route == "/notype":

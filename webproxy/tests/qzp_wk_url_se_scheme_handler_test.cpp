@@ -340,6 +340,64 @@ TEST_F(SchemeHandlerTest, ResponsesAreRebuiltForTheWebView) {
   EXPECT_EQ(heic->data(), std::string("\0\0\0\x18" "ftypheic", 12));
 }
 
+// A host that asked over https to be reached only so has its later http loads
+// upgraded by the session; the handler lets every upgrade proceed, a POST
+// with its restored body, and the policy's end stops the upgrades.
+TEST_F(SchemeHandlerTest, AStrictTransportPolicyUpgradesLaterHttpLoads) {
+  const std::string secure = "https://localhost:" + std::to_string(server().tlsPort());
+  ASSERT_TRUE(load(requestFor(server().https("/sts?max-age=3600", "localhost")))->finished());
+  // An address is never noted as such a host.
+  ASSERT_TRUE(load(requestFor(server().https("/sts?max-age=3600")))->finished());
+  struct Case {
+    std::string method;
+    std::string host;
+    bool upgraded;
+  };
+  for (const Case& c : {Case{"GET", "localhost", true}, Case{"POST", "localhost", true}, Case{"GET", "127.0.0.1", false}}) {
+    SCOPED_TRACE(c.method + " " + c.host);
+    const std::string url = server().http("/echo?sts=" + c.method, c.host);
+    if (c.method == "POST") {
+      Dictionary fields;
+      fields.set("f", "1");
+      postBody(server().http("/page", c.host),
+               dict({{"url", Value(url)}, {"enctype", Value("application/x-www-form-urlencoded")},
+                     {"data", Value(fields)}}));
+    }
+    auto task = load(requestFor(url, c.method));
+    ASSERT_TRUE(task->finished());
+    ASSERT_TRUE(task->response() && task->response()->url());
+    EXPECT_EQ(task->response()->url()->absoluteString().rfind(secure, 0) == 0, c.upgraded)
+        << task->response()->url()->absoluteString();
+    auto echo = test::echoed(task->data());
+    EXPECT_EQ(echo["method"], c.method);
+    if (c.method == "POST") EXPECT_EQ(test::bodyOf(echo), "f=1");
+  }
+  auto upgrades = [&] {
+    auto task = load(requestFor(server().http("/echo?sts=after", "localhost")));
+    EXPECT_TRUE(task->finished() && task->response() && task->response()->url());
+    return task->response() && task->response()->url() && task->response()->url()->scheme() == "https";
+  };
+  auto forget = [&] { ASSERT_TRUE(load(requestFor(server().https("/sts?max-age=0", "localhost")))->finished()); };
+  forget();
+  EXPECT_FALSE(upgrades());
+  // What the server's policy says, as RFC 6797 reads it.
+  struct Policy {
+    std::string text;
+    bool overHttps;
+    bool noted;
+  };
+  for (const Policy& p : {Policy{"max-age=\"60\"; includeSubDomains", true, true}, Policy{"MAX-AGE = 60", true, true},
+                          Policy{"max-age=99999999999999999999", true, true}, Policy{"max-age=60", false, false},
+                          Policy{"includeSubDomains", true, false}, Policy{"max-age=60; max-age=60", true, false},
+                          Policy{"max-age=6o", true, false}, Policy{"max-age=", true, false}}) {
+    SCOPED_TRACE(p.text);
+    std::string path = "/sts?policy=" + encodeURIComponent(p.text);
+    ASSERT_TRUE(load(requestFor(p.overHttps ? server().https(path, "localhost") : server().http(path, "localhost")))->finished());
+    EXPECT_EQ(upgrades(), p.noted);
+    forget();
+  }
+}
+
 TEST_F(SchemeHandlerTest, TransportErrorsReachTheTaskAndTheSessionIsShared) {
   auto task = load(requestFor("http://127.0.0.1:1/nothing"));
   ASSERT_TRUE(task->error());

@@ -420,11 +420,12 @@ void NXMivoMirrorTool::removeAllCastRemoteDevice() {
         getPassthServiceInfoAryWithServiceModelAry(added_), 3);
     return;
   }
-  auto removed = std::move(added_);
-  added_.clear();
+  // Each is told while the list still holds them all; the list is emptied after.
+  const auto removed = added_;
   if (delegate)
     for (const auto& r : removed)
       delegate->riravaDoruRemoveRemoteDeviceCastOrNormalDisconnectSuccessful(r);
+  added_.clear();
 }
 
 void NXMivoMirrorTool::remoteDeviceCastUpdateState(int64_t state, int64_t reason,

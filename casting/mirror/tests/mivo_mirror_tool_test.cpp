@@ -50,8 +50,11 @@ struct Calls : NXMivoMirrorToolDelegate {
   }
   void riravaDoruRemoveRemoteDeviceCastOrNormalDisconnectSuccessful(
       const std::shared_ptr<NXServiceModel>& m) override {
-    lines.push_back("removed " + *m->ipAddress);
+    lines.push_back("removed " + *m->ipAddress +
+                    (listed ? " of " + std::to_string(listed()) : std::string()));
   }
+  // When set, each removal notes the added list's size as it is told.
+  std::function<size_t()> listed;
   void riravaDoruRemoteDeviceCastAbnormalDisconnect(const std::shared_ptr<NXServiceModel>& m,
                                                     const LinkError& e) override {
     lines.push_back("lost " + *m->ipAddress + " " + std::to_string(e.code) + " " + e.errorInfo);
@@ -389,9 +392,12 @@ TEST_F(MivoMirrorToolTest, AddAndRemoveRequests) {
   EXPECT_EQ(tool_->allAddRemoteDeviceAry().size(), 1u);
 
   tool_->addCastRemoteDevice(receiver("10.0.0.3", 7000), nullptr);
+  calls.listed = [&] { return tool_->allAddRemoteDeviceAry().size(); };
   tool_->removeAllCastRemoteDevice();
-  EXPECT_EQ(calls.lines,
-            (std::vector<std::string>{"removed 10.0.0.2", "removed 10.0.0.2", "removed 10.0.0.3"}));
+  calls.listed = nullptr;
+  // Told in list order, while the list still holds both; emptied after.
+  EXPECT_EQ(calls.lines, (std::vector<std::string>{"removed 10.0.0.2", "removed 10.0.0.2 of 2",
+                                                   "removed 10.0.0.3 of 2"}));
   EXPECT_TRUE(tool_->allAddRemoteDeviceAry().empty());
 
   // Removing the main receiver ends the whole mirroring without an error.

@@ -97,8 +97,9 @@ TEST_F(PostDataManagerTest, KeepsThePagesContentTypeButNotForMultipart) {
   EXPECT_EQ(*multi.valueForHTTPHeaderField("Content-Length"), "7");
 }
 
-// A multipart record that lacks its length: the request keeps the length it
-// carried (or has none), and the length check finds no captured size.
+// A multipart record that lacks its length (one a host filed) sets the
+// request's length from it too: whatever the request carried goes, and the
+// session sends the body's own; the length check finds no captured size.
 TEST_F(PostDataManagerTest, MultipartRecordWithoutItsLength) {
   const struct {
     const char* name;
@@ -114,13 +115,8 @@ TEST_F(PostDataManagerTest, MultipartRecordWithoutItsLength) {
     auto r = request("http://h/m", "POST");
     if (c.declared) r.setValueForHTTPHeaderField(std::string(c.declared), "Content-Length");
     store_.buildPostRequestBodyAndCaculateForRequest(r);
-    const std::string* length = r.valueForHTTPHeaderField("Content-Length");
-    if (c.declared) {
-      ASSERT_NE(length, nullptr);
-      EXPECT_EQ(*length, c.declared);
-    } else {
-      EXPECT_EQ(length, nullptr);
-    }
+    EXPECT_EQ(r.valueForHTTPHeaderField("Content-Length"), nullptr);
+    EXPECT_EQ(*r.valueForHTTPHeaderField("Content-Type"), "multipart/form-data; boundary=B");
     auto check = store_.checkBodyLengthWithRequest(r);
     EXPECT_FALSE(check.checkValid);
     EXPECT_EQ(check.postRequestType, 4);

@@ -278,8 +278,10 @@ void QZPWKPostDataManager::applyRecord(URLRequest& request, bool consumeRecord) 
     const std::string* length = validStringForKey(r, "Content-Length");
     request.setValueForHTTPHeaderField(
         "multipart/form-data; boundary=" + (boundary ? *boundary : std::string()), "Content-Type");
-    // A record without its length leaves the request's: "0" would cut the body off.
-    if (length) request.setValueForHTTPHeaderField(*length, "Content-Length");
+    // A record without its length (only a host files one) takes the request's
+    // away too, so the session sends the body's own.
+    request.setValueForHTTPHeaderField(length ? std::optional<std::string>(*length) : std::nullopt,
+                                       "Content-Length");
   } else {
     if (!request.valueForHTTPHeaderField("Content-Type") && enctype) {
       const std::string* encodeType = validStringForKey(r, "encodeType");

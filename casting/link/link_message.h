@@ -15,6 +15,35 @@
 
 namespace casting {
 
+// The link's reading of a received buffer: as the session factory's, except
+// that the head ends at the first empty line, so a body that holds CR LF CR LF
+// (a pairing key, a property list, JSON with a blank line) stays whole.
+struct MVAnalysis {
+  static bool isHttpCompletePackage(const Bytes& data) {
+    return MVNSDataFactory::isHttpCompletePackage(data, HeadEnd::kFirst);
+  }
+  static bool isTolmEncryCompletePackage(const Bytes& data) {
+    return MVNSDataFactory::isTolmEncryCompletePackage(data);
+  }
+  static std::optional<std::string> getHeadStrInHttpCompletePackage(const Bytes& data) {
+    return MVNSDataFactory::getHeadStrInHttpCompletePackage(data, HeadEnd::kFirst);
+  }
+  static std::optional<Bytes> getBodyDataInHttpCompletePackage(const Bytes& data) {
+    return MVNSDataFactory::getBodyDataInHttpCompletePackage(data, HeadEnd::kFirst);
+  }
+  static std::optional<defaults::Value> getBodyObjInHttpCompletePackage(const Bytes& data) {
+    return MVNSDataFactory::getBodyObjInHttpCompletePackage(data, HeadEnd::kFirst);
+  }
+  static std::optional<defaults::Value> getObjInDataWithType(const Bytes& data,
+                                                             const std::string& contentType) {
+    return MVNSDataFactory::getObjInDataWithType(data, contentType);
+  }
+  static std::optional<std::string> getHttpHeadValueFromStr(const std::string& head,
+                                                            const std::string& key) {
+    return MVNSDataFactory::getHttpHeadValueFromStr(head, key);
+  }
+};
+
 // One message on its way out, or one frame being opened.
 struct MVWriteSingleData {
   Bytes data;       // the plain message; the ciphertext once sealed

@@ -199,7 +199,7 @@ bool MVTolmPassthReverseSocket::parseSingleData(const MVWriteSingleData& item) {
   } else if (waitReplyTag() == 0) {
     std::string head = headOf(item).value_or("");
     if (head.find("POST /tolm-streaming") != std::string::npos) {
-      auto body = MVNSDataFactory::getBodyObjInHttpCompletePackage(item.data);
+      auto body = MVAnalysis::getBodyObjInHttpCompletePackage(item.data);
       const V* data = body ? body->find("data") : nullptr;
       MIV_INFO("passthrough message from the box");
       if (data && data->string()) passthDataTool_.analysisPassthData(*data->string());
@@ -257,7 +257,7 @@ uint64_t MVTolmReverseSocket::playStateOf(const std::string& state, const std::s
 
 bool MVTolmReverseSocket::parseSingleData(const MVWriteSingleData& item) {
   const bool passed = MVTolmBaseSocket::parseSingleData(item);
-  auto body = MVNSDataFactory::getBodyObjInHttpCompletePackage(item.data);
+  auto body = MVAnalysis::getBodyObjInHttpCompletePackage(item.data);
   if (waitReplyTag() == kTagTolmReverse) {
     if (reverseDelegate) reverseDelegate->tolmReverseSocketReverseReply(*this, body.value_or(V()));
   } else if (waitReplyTag() == 0) {

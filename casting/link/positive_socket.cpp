@@ -187,7 +187,7 @@ bool MVTolmPositiveSocket::parseSingleData(const MVWriteSingleData& item) {
   if (tag < kTagPlayerInfo || (tag > kTagVolumeInfo && tag < kTagSetupVideo) ||
       tag > kTagTeardownAudio)
     return passed;
-  V body = MVNSDataFactory::getBodyObjInHttpCompletePackage(item.data).value_or(V());
+  V body = MVAnalysis::getBodyObjInHttpCompletePackage(item.data).value_or(V());
   switch (tag) {
     case kTagPlayerInfo:
       MIV_INFO("PlayerInfo reply");

@@ -129,7 +129,7 @@ void MVTolmBaseSocket::takeApartForPacketFromData(const Bytes& data) {
 }
 
 std::optional<std::string> MVTolmBaseSocket::headOf(const MVWriteSingleData& item) {
-  return MVNSDataFactory::getHeadStrInHttpCompletePackage(item.data);
+  return MVAnalysis::getHeadStrInHttpCompletePackage(item.data);
 }
 
 bool MVTolmBaseSocket::parseSingleData(const MVWriteSingleData& item) {
@@ -265,7 +265,7 @@ void MVTolmBaseSocket::tolmVerifySecond() {
 }
 
 void MVTolmBaseSocket::responseTolmSetupSingleData(const MVWriteSingleData& item) {
-  Bytes body = MVNSDataFactory::getBodyDataInHttpCompletePackage(item.data).value_or(Bytes{});
+  Bytes body = MVAnalysis::getBodyDataInHttpCompletePackage(item.data).value_or(Bytes{});
   bool ok = pairSessionRef_ && srpAuthSession_ &&
             (htvInt == 2 ? MVAuthHandsTool::shakeHandsSrpM1Server(*srpAuthSession_, body)
                          : MVShakeHandsTool::shakeHandsEcdhM1Server(*pairSessionRef_, body));
@@ -274,7 +274,7 @@ void MVTolmBaseSocket::responseTolmSetupSingleData(const MVWriteSingleData& item
 }
 
 void MVTolmBaseSocket::responseTolmVerifySingleData(const MVWriteSingleData& item) {
-  Bytes body = MVNSDataFactory::getBodyDataInHttpCompletePackage(item.data).value_or(Bytes{});
+  Bytes body = MVAnalysis::getBodyDataInHttpCompletePackage(item.data).value_or(Bytes{});
   bool ok = pairSessionRef_ && srpAuthSession_ &&
             (htvInt == 2 ? MVAuthHandsTool::shakeHandsSrpM2Server(*srpAuthSession_, body)
                          : MVShakeHandsTool::shakeHandsEcdhM2Server(*pairSessionRef_, body));
@@ -283,7 +283,7 @@ void MVTolmBaseSocket::responseTolmVerifySingleData(const MVWriteSingleData& ite
 }
 
 void MVTolmBaseSocket::responseTolmVerifySecondSingleData(const MVWriteSingleData& item) {
-  Bytes body = MVNSDataFactory::getBodyDataInHttpCompletePackage(item.data).value_or(Bytes{});
+  Bytes body = MVAnalysis::getBodyDataInHttpCompletePackage(item.data).value_or(Bytes{});
   ChachaContext send, receive;
   bool ok =
       pairSessionRef_ && srpAuthSession_ &&

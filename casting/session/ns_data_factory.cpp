@@ -200,36 +200,38 @@ std::optional<defaults::Value> parseJsonValue(const uint8_t* data, size_t size) 
   return fromJson(j, 0);
 }
 
-std::optional<size_t> MVNSDataFactory::findHeadEnd(const uint8_t* data, size_t size) {
+std::optional<size_t> MVNSDataFactory::findHeadEnd(const uint8_t* data, size_t size, HeadEnd at) {
   if (!data || size < 4) return std::nullopt;
   static const uint8_t sep[] = {'\r', '\n', '\r', '\n'};
   const uint8_t* end = data + size;
-  // The first empty line ends the head: binary bodies (pairing keys, property
-  // lists) may hold the same four bytes, and splitting there would cut them.
-  const uint8_t* p = std::search(data, end, sep, sep + 4);
+  const uint8_t* p = at == HeadEnd::kFirst ? std::search(data, end, sep, sep + 4)
+                                           : std::find_end(data, end, sep, sep + 4);
   if (p == end) return std::nullopt;
   return static_cast<size_t>(p - data);
 }
 
-std::optional<std::string> MVNSDataFactory::getHeadStrInHttpCompletePackage(const Bytes& data) {
-  auto end = findHeadEnd(data.data(), data.size());
+std::optional<std::string> MVNSDataFactory::getHeadStrInHttpCompletePackage(const Bytes& data,
+                                                                            HeadEnd at) {
+  auto end = findHeadEnd(data.data(), data.size(), at);
   // Data that opens with the empty line carries no head.
   if (!end || *end == 0) return std::nullopt;
   if (!isValidUtf8(data.data(), *end)) return std::nullopt;
   return std::string(data.begin(), data.begin() + static_cast<long>(*end));
 }
 
-std::optional<Bytes> MVNSDataFactory::getBodyDataInHttpCompletePackage(const Bytes& data) {
-  auto end = findHeadEnd(data.data(), data.size());
+std::optional<Bytes> MVNSDataFactory::getBodyDataInHttpCompletePackage(const Bytes& data,
+                                                                       HeadEnd at) {
+  auto end = findHeadEnd(data.data(), data.size(), at);
   if (!end || *end + 4 >= data.size()) return std::nullopt;
   return Bytes(data.begin() + static_cast<long>(*end + 4), data.end());
 }
 
-std::optional<defaults::Value> MVNSDataFactory::getBodyObjInHttpCompletePackage(const Bytes& data) {
-  auto head = getHeadStrInHttpCompletePackage(data);
+std::optional<defaults::Value> MVNSDataFactory::getBodyObjInHttpCompletePackage(const Bytes& data,
+                                                                                HeadEnd at) {
+  auto head = getHeadStrInHttpCompletePackage(data, at);
   if (!head) return std::nullopt;
   auto type = getHttpHeadValueFromStr(*head, "Content-Type:");
-  auto body = getBodyDataInHttpCompletePackage(data);
+  auto body = getBodyDataInHttpCompletePackage(data, at);
   if (!type || !body || body->empty()) return std::nullopt;
   return getObjInDataWithType(*body, *type);
 }
@@ -280,9 +282,15 @@ PackageCut MVNSDataFactory::cutEncryPackage(const uint8_t* data, size_t size) {
   return {PackageCut::kComplete, total};
 }
 
-bool MVNSDataFactory::isHttpCompletePackage(const Bytes& data) {
-  auto cut = cutHttpPackage(data.data(), data.size());
-  return cut.status == PackageCut::kComplete && cut.length == data.size();
+bool MVNSDataFactory::isHttpCompletePackage(const Bytes& data, HeadEnd at) {
+  auto end = findHeadEnd(data.data(), data.size(), at);
+  if (!end) return false;
+  int64_t length = 0;
+  if (auto head = getHeadStrInHttpCompletePackage(data, at))
+    if (auto v = getHttpHeadValueFromStr(*head, "Content-Length:"))
+      length = defaults::Value(*v).intValue();
+  // A negative length would end the message before its body: never complete.
+  return length >= 0 && data.size() - (*end + 4) == static_cast<uint64_t>(length);
 }
 
 bool MVNSDataFactory::isTolmEncryCompletePackage(const Bytes& data) {

@@ -3,7 +3,9 @@
 // test the HTTP-style messages of the link (a head of CR LF lines, an empty
 // line, a body of Content-Length bytes), decode bodies by Content-Type, test
 // encrypted frames (a little-endian 32-bit length L, L bytes, a 16-byte tag)
-// and match texts. The head ends at the first CR LF CR LF.
+// and match texts. The factory's operations end a head at the last CR LF CR LF
+// of the data; the link's reading of its receive buffers (MVAnalysis) at the
+// first.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -28,15 +30,21 @@ struct PackageCut {
   size_t length = 0;
 };
 
+// Which CR LF CR LF of the data ends the head.
+enum class HeadEnd { kLast, kFirst };
+
 class MVNSDataFactory {
  public:
-  static std::optional<std::string> getHeadStrInHttpCompletePackage(const Bytes& data);
-  static std::optional<Bytes> getBodyDataInHttpCompletePackage(const Bytes& data);
-  static std::optional<defaults::Value> getBodyObjInHttpCompletePackage(const Bytes& data);
+  static std::optional<std::string> getHeadStrInHttpCompletePackage(const Bytes& data,
+                                                                    HeadEnd at = HeadEnd::kLast);
+  static std::optional<Bytes> getBodyDataInHttpCompletePackage(const Bytes& data,
+                                                               HeadEnd at = HeadEnd::kLast);
+  static std::optional<defaults::Value> getBodyObjInHttpCompletePackage(
+      const Bytes& data, HeadEnd at = HeadEnd::kLast);
   static std::optional<defaults::Value> getObjInDataWithType(const Bytes& data,
                                                              const std::string& contentType);
   // Exactly one complete message, nothing before or after.
-  static bool isHttpCompletePackage(const Bytes& data);
+  static bool isHttpCompletePackage(const Bytes& data, HeadEnd at = HeadEnd::kLast);
   // Exactly one complete frame.
   static bool isTolmEncryCompletePackage(const Bytes& data);
   static std::optional<std::string> getHttpHeadValueFromStr(const std::string& head,
@@ -47,8 +55,9 @@ class MVNSDataFactory {
   static PackageCut cutHttpPackage(const uint8_t* data, size_t size);
   static PackageCut cutEncryPackage(const uint8_t* data, size_t size);
 
-  // Offset of the first CR LF CR LF, if any.
-  static std::optional<size_t> findHeadEnd(const uint8_t* data, size_t size);
+  // Offset of the first CR LF CR LF (the last with kLast), if any.
+  static std::optional<size_t> findHeadEnd(const uint8_t* data, size_t size,
+                                           HeadEnd at = HeadEnd::kFirst);
 };
 
 class MVNSStringFactory {

@@ -33,6 +33,20 @@ TEST(LinkMessageTest, SealedItemBecomesAFrame) {
   ssl_chacha_cleanup(receive);
 }
 
+// The link's head ends at the first empty line: a body holding one stays whole.
+TEST(LinkMessageTest, ReceivedMessagesSplitAtTheFirstEmptyLine) {
+  auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+  const Bytes inner = bytes("H\r\n\r\nA\r\n\r\nB");
+  EXPECT_EQ(MVAnalysis::getHeadStrInHttpCompletePackage(inner), "H");
+  EXPECT_EQ(MVAnalysis::getBodyDataInHttpCompletePackage(inner), bytes("A\r\n\r\nB"));
+  EXPECT_TRUE(MVAnalysis::isHttpCompletePackage(bytes("H\r\nContent-Length: 5\r\n\r\nA\r\n\r\n")));
+  EXPECT_FALSE(MVAnalysis::isHttpCompletePackage(bytes("H\r\n\r\nA\r\n\r\n")));
+  auto json = MVAnalysis::getBodyObjInHttpCompletePackage(
+      bytes("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"a\":1,\r\n\r\n\"b\":2}"));
+  ASSERT_TRUE(json);
+  EXPECT_EQ(json->find("b")->intValue(), 2);
+}
+
 TEST(LinkMessageTest, ReplyStatusOfHttpAndRtspHeads) {
   struct Case {
     std::string head;

@@ -163,6 +163,17 @@ TEST_F(PositiveSocketTest, ProgressReplies) {
             std::string::npos);
 }
 
+// A box's JSON may hold a blank line between its members: the reply's head
+// ends at its first empty line, so the body reaches the decoder whole.
+TEST_F(PositiveSocketTest, AProgressBodyWithABlankLineIsReadWhole) {
+  const std::string json = "{\"position\":42,\r\n\r\n\"duration\":90}";
+  box_.setReplyBody("/tolm-playinfo", "application/json", Bytes(json.begin(), json.end()));
+  socket_.tolmPlayInfo();
+  ASSERT_TRUE(pump([&] { return events_.progress.size() == 1; }));
+  EXPECT_EQ(events_.progress[0].currentTime, 42);
+  EXPECT_EQ(events_.progress[0].duration, 90);
+}
+
 TEST_F(PositiveSocketTest, RepliesAreLoggedWithTheirBodyAndTheStopWithItsHead) {
   std::vector<std::string> lines;
   MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { lines.push_back(line); });

@@ -16,8 +16,9 @@ void parseMessages(const casting::Bytes& plain) {
     if (cut.status != PackageCut::kComplete) break;
     Bytes message(plain.begin() + static_cast<long>(offset),
                   plain.begin() + static_cast<long>(offset + cut.length));
-    if (auto head = MVNSDataFactory::getHeadStrInHttpCompletePackage(message)) (void)replyStatusOf(*head);
-    (void)MVNSDataFactory::getBodyObjInHttpCompletePackage(message);
+    if (auto head = MVAnalysis::getHeadStrInHttpCompletePackage(message))
+      (void)replyStatusOf(*head);
+    (void)MVAnalysis::getBodyObjInHttpCompletePackage(message);
     offset += cut.length;
   }
 }

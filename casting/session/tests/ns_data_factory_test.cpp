@@ -12,14 +12,21 @@ namespace {
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-TEST(NSDataFactoryTest, SplitsHeadAndBodyAtTheFirstEmptyLine) {
+TEST(NSDataFactoryTest, SplitsHeadAndBodyAtTheLastEmptyLine) {
   Bytes m = bytesOf("HEAD\r\n\r\nBODY");
   EXPECT_EQ(MVNSDataFactory::getHeadStrInHttpCompletePackage(m), "HEAD");
   EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(m), bytesOf("BODY"));
-  // A body holding an empty line keeps it.
+  // The last empty line of the data ends the head.
   Bytes inner = bytesOf("H\r\n\r\nA\r\n\r\nB");
-  EXPECT_EQ(MVNSDataFactory::getHeadStrInHttpCompletePackage(inner), "H");
-  EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(inner), bytesOf("A\r\n\r\nB"));
+  EXPECT_EQ(MVNSDataFactory::getHeadStrInHttpCompletePackage(inner), "H\r\n\r\nA");
+  EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(inner), bytesOf("B"));
+  EXPECT_FALSE(MVNSDataFactory::getBodyDataInHttpCompletePackage(bytesOf("H\r\n\r\nA\r\n\r\n")));
+  // The head's first Content-Type decodes the bytes after the last empty line.
+  Bytes typed =
+      bytesOf("Content-Type: application/json\r\n\r\nA\r\n\r\nContent-Type: text/plain\r\n\r\n[1]");
+  auto obj = MVNSDataFactory::getBodyObjInHttpCompletePackage(typed);
+  ASSERT_TRUE(obj);
+  EXPECT_EQ(obj->size(), 1u);
   // Data that begins with the empty line has no head, but still a body.
   EXPECT_FALSE(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("\r\n\r\nX")));
   EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(bytesOf("\r\n\r\nX")), bytesOf("X"));
@@ -41,6 +48,11 @@ TEST(NSDataFactoryTest, CompleteMessagesAndFrames) {
       {"HTTP/1.1 200 OK\r\nContent-Length:4\r\n\r\nbody", false},
       {"HTTP/1.1 200 OK\r\n", false},
       {"abc", false},
+      // The length counts from the last empty line.
+      {"H\r\n\r\nA\r\n\r\n", true},
+      {"H\r\nContent-Length: 5\r\n\r\nA\r\n\r\n", false},
+      {"H\r\nContent-Length: 5\r\n\r\nA\r\n\r\nBCDEF", true},
+      {"H\r\nContent-Length: -1\r\n\r\n", false},
   };
   for (auto& c : cases)
     EXPECT_EQ(MVNSDataFactory::isHttpCompletePackage(bytesOf(c.bytes)), c.complete) << c.bytes;

@@ -118,8 +118,8 @@ void ScriptedBox::socketDidRead(net::TcpSocket& socket, net::Bytes data, long) {
     BoxMessage m;
     m.connection = c->id;
     m.sealed = sealed;
-    m.head = MVNSDataFactory::getHeadStrInHttpCompletePackage(item.data).value_or("");
-    m.body = MVNSDataFactory::getBodyDataInHttpCompletePackage(item.data).value_or(Bytes{});
+    m.head = MVAnalysis::getHeadStrInHttpCompletePackage(item.data).value_or("");
+    m.body = MVAnalysis::getBodyDataInHttpCompletePackage(item.data).value_or(Bytes{});
     std::string start = m.head.substr(0, m.head.find("\r\n"));
     auto sp = start.find(' ');
     if (start.rfind("HTTP/1.1 ", 0) == 0) {

@@ -127,6 +127,43 @@ TEST_F(EarlierHandlerTest, AnAnnouncedBodyThePageCannotCaptureFailsItsLoad) {
   EXPECT_EQ(test::bodyOf(test::echoed(next->data())), "read at last");
 }
 
+// Several bodies in flight to one tagged URL: one the page announces and then
+// cannot capture fails its own load only; the body another request of the URL
+// was given before stays for it.
+TEST_F(EarlierHandlerTest, AnUncapturedBodyLeavesTheOtherBodiesOfItsUrl) {
+  const std::string url = server().http("/echo?vqaNetHandleCheck=1");
+  auto post = [&](Value body) { ASSERT_TRUE(driver_->postMessage("HSWebProxyBridge", body, url)); };
+  Dictionary given, announce, failed;
+  given.set("url", url);
+  given.set("enctype", "text/plain");
+  given.set("data", "the other body");
+  given.set("random", 2);
+  announce.set("url", url);
+  announce.set("delay", true);
+  failed.set("url", url);
+  failed.set("error", "NotReadableError");
+  auto tagged = [&](const char* tag) {
+    auto r = requestFor(url, "POST");
+    r.setValueForHTTPHeaderField(std::string(tag), "random");
+    return r;
+  };
+
+  post(Value(given));
+  post(Value(announce));
+  auto parked = driver_->startTask(tagged("3"));
+  main_.flush();
+  EXPECT_FALSE(parked->ended());
+  post(Value(failed));
+  ASSERT_TRUE(parked->waitEnded());
+  ASSERT_TRUE(parked->error());
+  EXPECT_EQ(parked->error()->code, foundation::NSURLErrorRequestBodyStreamExhausted);
+
+  auto other = driver_->startTask(tagged("2"));
+  ASSERT_TRUE(other->waitEnded());
+  ASSERT_TRUE(other->finished());
+  EXPECT_EQ(test::bodyOf(test::echoed(other->data())), "the other body");
+}
+
 TEST_F(EarlierHandlerTest, CompletionAnswersDependOnTheVersionText) {
   struct Case {
     std::string version;

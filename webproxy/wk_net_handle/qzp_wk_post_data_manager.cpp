@@ -180,19 +180,23 @@ foundation::NSError bodyTooLargeError() {
           "request body too large to hold"};
 }
 
-void QZPWKPostDataManager::setBodyLostForURL(const std::string& url) { loseBody(url, bodyTooLargeError()); }
+void QZPWKPostDataManager::setBodyLostForURL(const std::string& url) {
+  loseBody(url, bodyTooLargeError(), true);
+}
 
 void QZPWKPostDataManager::setAnnouncedBodyNotCapturedForURL(const std::string& url) {
   bool announced = false;
   t_->delay_data_queue.sync([&] { announced = t_->delay_posts.find(url) != nullptr; });
   if (!announced) return;
+  // Nothing of that body was filed: the bodies other requests of the URL were given stay theirs.
   loseBody(url, {foundation::NSURLErrorDomain, foundation::NSURLErrorRequestBodyStreamExhausted,
-                 "the page could not read the request body"});
+                 "the page could not read the request body"},
+           false);
 }
 
-void QZPWKPostDataManager::loseBody(const std::string& url, foundation::NSError why) {
+void QZPWKPostDataManager::loseBody(const std::string& url, foundation::NSError why, bool dropRecords) {
   t_->post_data_queue.sync([&] {
-    t_->post_datas.erase(url);
+    if (dropRecords) t_->post_datas.erase(url);
     t_->lost_bodies.insert_or_assign(url, std::move(why));
   });
   // A task parked for this body goes on, to fail.

@@ -34,8 +34,9 @@ std::shared_ptr<WKURLSchemeTask> WKEngineDriver::startTask(foundation::URLReques
     if (!handler) return nullptr;
     if (mainDocument) webView_->setURL(request.url());
     if (!request.mainDocumentURL()) request.setMainDocumentURL(webView_->URL() ? webView_->URL() : request.url());
-    // Scheme handlers never see the body.
+    // Scheme handlers never see the body; every load carries the engine's user agent.
     request.setHTTPBody(std::nullopt);
+    if (!request.valueForHTTPHeaderField("User-Agent")) request.setValueForHTTPHeaderField(kEngineUserAgent, "User-Agent");
     auto task = std::make_shared<WKURLSchemeTask>(std::move(request), reportsRedirection);
     handler->webViewStartURLSchemeTask(*webView_, task);
     return task;

@@ -17,6 +17,10 @@
 
 namespace webkit {
 
+// The user agent the engine stamps on the loads it hands to a scheme handler.
+inline constexpr const char* kEngineUserAgent =
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)";
+
 // The selector text of the engine's private redirection report.
 inline constexpr const char* kRedirectionReportSelector = "_didPerformRedirection:newRequest:";
 

@@ -292,6 +292,20 @@ TEST_F(SchemeHandlerTest, RedirectsOfTheMainDocument) {
   }
 }
 
+// The engine stamps its own user agent on the loads it hands over: the first
+// main document's is kept and goes with a redirect that crosses hosts.
+TEST_F(SchemeHandlerTest, TheEnginesUserAgentFollowsTheMainDocument) {
+  handler_->setWebcoreUA(std::nullopt);
+  handler_->setMainDocURL(std::nullopt);
+  std::string target = server().http("/echo?ua=1", "localhost");
+  auto task = driver_->startTask(requestFor(server().http("/redirect?status=302&to=" + target)), true);
+  ASSERT_TRUE(task->waitEnded() && task->finished());
+  EXPECT_EQ(handler_->webcoreUA(), std::optional<std::string>(webkit::kEngineUserAgent));
+  auto echo = test::echoed(task->data());
+  EXPECT_EQ(echo["headers"]["User-Agent"], webkit::kEngineUserAgent);
+  EXPECT_EQ(echo["headers"]["QZMainDoc"], "true");
+}
+
 TEST_F(SchemeHandlerTest, ARedirectedPostKeepsTheProposedRequest) {
   std::string target = server().http("/echo?after=307");
   std::string url = server().http("/redirect?status=307&to=" + target);

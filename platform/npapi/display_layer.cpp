@@ -40,8 +40,13 @@ void Layer::setFrame(const Rect& rect) {
 }
 
 const Picture* Layer::displayedPicture() const {
-  for (const auto& sub : sublayers_)
-    if (const Picture* p = sub->displayedPicture()) return p;
+  // Later sublayers are drawn over earlier ones; one with a background colour
+  // hides everything beneath it, even before it has a picture of its own.
+  for (auto it = sublayers_.rbegin(); it != sublayers_.rend(); ++it) {
+    const Layer& sub = **it;
+    if (const Picture* p = sub.displayedPicture()) return p;
+    if (!sub.backgroundColor.empty() && sub.frame.width > 0 && sub.frame.height > 0) return nullptr;
+  }
   return nullptr;
 }
 

@@ -44,7 +44,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Follows a new frame of this layer down to the sublayers that size with it.
   void setFrame(const Rect& rect);
 
-  // The picture this layer or the first displaying sublayer shows; null for none.
+  // The picture this layer or its topmost displaying sublayer shows; null for
+  // none or where an opaque sublayer without a picture covers the rest.
   virtual const Picture* displayedPicture() const;
 
  private:

@@ -44,8 +44,7 @@ void VideoTarget::attach(const FB::PluginWindowPtr& window) {
   qlog("[i]VideoTarget::attach out dpix:%d dpiy:%d", int(m_dpiX), int(m_dpiY));
   auto* mac = dynamic_cast<FB::PluginWindowMac*>(window.get());
   const std::shared_ptr<ca::Layer> root = mac ? mac->rootLayer() : nullptr;
-  // A second bind moves the picture to the new window rather than stacking layers.
-  if (m_displayLayer) m_displayLayer->removeFromSuperlayer();
+  // Each bind makes a new display over the last; the earlier one stays where it is.
   m_displayLayer = std::make_shared<av::SampleBufferDisplayLayer>();
   m_displayLayer->frame = root ? root->bounds() : ca::Rect{};
   m_displayLayer->backgroundColor = "kCGColorBlack";

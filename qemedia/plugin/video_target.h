@@ -25,7 +25,7 @@ class VideoTarget {
   struct Size {
     uint16_t width = 0, height = 0;
   };
-  // owner and desktop: not owned; desktop may be null (the measured dpi is then 0).
+  // owner and desktop: not owned; desktop may be null (the measured dpi then stays 96).
   VideoTarget(ConfManager* owner, bool inputEnabled, screen::Desktop* desktop);
   ~VideoTarget();
   VideoTarget(const VideoTarget&) = delete;

@@ -204,7 +204,8 @@ TEST_F(ConfManagerTest, AViewNeedsTheWindowAndTheFirstViewFixesTheCapture) {
   EXPECT_FALSE(manager_->videoTarget()->eventSource().enabled());
   manager_.reset();
   EXPECT_TRUE(log_.has("[i]### confManager destroyed ###"));
-  EXPECT_TRUE(window_->getDrawingPrimitive()->sublayers().empty());
+  // The display of the first view stays under the window; the last one is taken out.
+  EXPECT_EQ(window_->getDrawingPrimitive()->sublayers().size(), 1u);
 }
 
 TEST(QemediaPluginTest, TheShellMakesOneManagerOnFirstUseAndStopsItAtShutdown) {

@@ -202,6 +202,10 @@ TEST_F(QemediaBundleTest, AViewWithoutASharerIdReportsSharerZeroAndIgnoresLocalI
   EXPECT_EQ(page->eventTexts("onEventNotify", "status").back(), "{\"status\": 6}");
   // A later view with a sharer keeps the capture of the first: still off.
   ASSERT_EQ(page->call("startView", {9, address(server), 2, 5}).value, ScriptValue(0));
+  // Its display is a new layer over the first one, at the plug-in's size.
+  ASSERT_EQ(root->sublayers().size(), 2u);
+  EXPECT_EQ(root->sublayers()[1]->frame, (ca::Rect{0, 0, 400, 300}));
+  EXPECT_EQ(root->sublayers()[1]->backgroundColor, "kCGColorBlack");
   ASSERT_TRUE(server.waitHandshake(1));
   page->sendEvent(npapi::testing::focusEvent(true));
   page->sendEvent(npapi::testing::mouseEvent(NPCocoaEventMouseDown, 12, 10));

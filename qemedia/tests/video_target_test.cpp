@@ -46,16 +46,31 @@ TEST(VideoTargetTest, BindingNeedsAWindowAndPutsTheDisplayUnderItsRootLayer) {
   // 2560 points over 338.7 mm, 1440 over 191 mm; the page is still sized at 96.
   EXPECT_TRUE(log.has("[i]VideoTarget::attach out dpix:%d dpiy:%d", 191, 191));
   EXPECT_EQ(target->dpiX(), 96);
-  // A second bind moves the display rather than stacking another.
+  // Each bind adds a fresh display over the last one, which stays in the tree;
+  // the new one shows black until its first frame, then its own frames.
+  target->setupEnv({1, 1});
+  const Bytes first = {1, 2, 3, 4}, second = {5, 6, 7, 8};
+  target->render(first.data(), 4);
   ASSERT_EQ(target->bindWindow(window), 0);
-  EXPECT_EQ(window->getDrawingPrimitive()->sublayers().size(), 1u);
+  const auto& stacked = window->getDrawingPrimitive()->sublayers();
+  ASSERT_EQ(stacked.size(), 2u);
+  EXPECT_EQ(stacked[0].get(), layer);
+  EXPECT_EQ(stacked[1].get(), target->displayLayer());
+  EXPECT_EQ(window->getDrawingPrimitive()->displayedPicture(), nullptr);
+  target->render(second.data(), 4);
+  ASSERT_TRUE(window->getDrawingPrimitive()->displayedPicture());
+  EXPECT_EQ(window->getDrawingPrimitive()->displayedPicture()->bgra, second);
   // A display that tells no size keeps the last measure.
   desktop.mm.reset();
   ASSERT_EQ(target->bindWindow(window), 0);
   EXPECT_EQ(target->measuredDpiX(), 191);
+  EXPECT_EQ(window->getDrawingPrimitive()->sublayers().size(), 3u);
 
+  // Destruction takes its current display out; the earlier ones stay.
+  const ca::Layer* current = target->displayLayer();
   target.reset();
-  EXPECT_TRUE(window->getDrawingPrimitive()->sublayers().empty());
+  ASSERT_EQ(window->getDrawingPrimitive()->sublayers().size(), 2u);
+  for (const auto& l : window->getDrawingPrimitive()->sublayers()) EXPECT_NE(l.get(), current);
   EXPECT_EQ(window->observers(), 0u);
   EXPECT_TRUE(log.has("[i]VideoTarget::~VideoTarget end"));
 }

@@ -63,4 +63,43 @@ TEST(DisplayLayerTest, TheLayerKeepsACopyOfTheLastEnqueuedPicture) {
   EXPECT_NE(av::sampleBufferCreateForImageBuffer(image, false, format, sample), 0);
 }
 
+TEST(DisplayLayerTest, TheTopmostSublayerCoversThoseBeneathIt) {
+  const Bytes older = {1, 2, 3, 4}, newer = {5, 6, 7, 8};
+  auto show = [](av::SampleBufferDisplayLayer& layer, const Bytes& pixels) {
+    av::PixelBuffer image;
+    av::VideoFormatDescription format;
+    av::SampleBuffer sample;
+    ASSERT_EQ(av::pixelBufferCreateWithBytes(1, 1, av::kPixelFormat32BGRA, pixels.data(), 4, image),
+              0);
+    ASSERT_EQ(av::videoFormatDescriptionCreateForImageBuffer(image, format), 0);
+    ASSERT_EQ(av::sampleBufferCreateForImageBuffer(image, true, format, sample), 0);
+    layer.enqueue(sample);
+  };
+  auto root = std::make_shared<ca::Layer>();
+  root->frame = {0, 0, 10, 10};
+  auto below = std::make_shared<av::SampleBufferDisplayLayer>();
+  below->frame = root->bounds();
+  below->backgroundColor = "kCGColorBlack";
+  root->addSublayer(below);
+  show(*below, older);
+  // A clear layer without a picture on top lets the one below show.
+  auto clear = std::make_shared<ca::Layer>();
+  clear->frame = root->bounds();
+  root->addSublayer(clear);
+  ASSERT_TRUE(root->displayedPicture());
+  EXPECT_EQ(root->displayedPicture()->bgra, older);
+  // A black one added later covers it, until it shows a picture of its own.
+  auto above = std::make_shared<av::SampleBufferDisplayLayer>();
+  above->frame = root->bounds();
+  above->backgroundColor = "kCGColorBlack";
+  root->addSublayer(above);
+  EXPECT_EQ(root->displayedPicture(), nullptr);
+  show(*above, newer);
+  ASSERT_TRUE(root->displayedPicture());
+  EXPECT_EQ(root->displayedPicture()->bgra, newer);
+  show(*below, newer);
+  show(*below, older);
+  EXPECT_EQ(root->displayedPicture()->bgra, newer);
+}
+
 }  // namespace

@@ -155,6 +155,28 @@ TEST_F(PostDataManagerTest, TaggedRecordsShareAUrl) {
   EXPECT_FALSE(none.HTTPBody());
 }
 
+// A body memory could not hold fails the next request of its URL. Under a plain
+// URL it would have replaced the record there, which goes with it; under a
+// tagged URL it would have joined the others, which stay for their requests.
+TEST_F(PostDataManagerTest, ABodyLostToMemoryTakesOnlyWhatItWouldHaveReplaced) {
+  const struct {
+    const char* url;
+    bool othersStay;
+  } cases[] = {{"http://h/plain", false}, {"http://h/api?vqaNetHandleCheck=1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    store_.setDictonaryForURL(record({{"data", Bytes{"earlier"}}, {"random", 2}}), c.url);
+    store_.setBodyLostForURL(c.url);
+    auto failing = request(c.url, "POST");
+    EXPECT_TRUE(store_.takeLostBodyForRequest(failing));
+    auto other = request(c.url, "POST");
+    other.setValueForHTTPHeaderField("2", "random");
+    EXPECT_FALSE(store_.takeLostBodyForRequest(other));
+    store_.buildPostRequestBodyForRequest(other);
+    EXPECT_EQ(other.HTTPBody(), c.othersStay ? std::optional<std::string>("earlier") : std::nullopt);
+  }
+}
+
 TEST_F(PostDataManagerTest, SlicesJoinIntoElements) {
   const char* url = "http://h/up";
   store_.setSliceDataForURL(record({{"data", "ab"}}), url);

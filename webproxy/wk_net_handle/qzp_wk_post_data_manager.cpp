@@ -181,7 +181,9 @@ foundation::NSError bodyTooLargeError() {
 }
 
 void QZPWKPostDataManager::setBodyLostForURL(const std::string& url) {
-  loseBody(url, bodyTooLargeError(), true);
+  // Filed, the body would have replaced the record of a plain URL, and joined
+  // those of a tagged one, which stay for their own requests.
+  loseBody(url, bodyTooLargeError(), url.find(kCheckMarker) == std::string::npos);
 }
 
 void QZPWKPostDataManager::setAnnouncedBodyNotCapturedForURL(const std::string& url) {

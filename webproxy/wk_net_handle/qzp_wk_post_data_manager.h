@@ -77,7 +77,7 @@ class QZPWKPostDataManager {
   struct Tables;
   std::unique_ptr<Tables> t_;
   void applyRecord(foundation::URLRequest& request, bool consume);
-  // `dropRecords`: the records filed under the URL go too (a body cut by memory may have left one).
+  // `dropRecords`: the records filed under the URL go too.
   void loseBody(const std::string& url, foundation::NSError why, bool dropRecords);
   // Runs the continuation parked under a table key.
   void restartDelayed(const std::string& key);

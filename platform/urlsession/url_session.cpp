@@ -82,6 +82,7 @@ std::optional<std::string> versionText(long version) {
 // reached only over https (RFC 6797), with the port their policy came from.
 struct StrictTransportHost {
   uint16_t port;
+  bool includeSubDomains;
   std::chrono::steady_clock::time_point expires;
 };
 std::mutex strictTransportMutex;
@@ -90,22 +91,29 @@ std::map<std::string, StrictTransportHost>& strictTransportHosts() {
   return hosts;
 }
 
-// The seconds of a policy's one "max-age" directive; nothing when it has none,
-// more than one, or one that is not a number.
-std::optional<long long> strictTransportMaxAge(std::string_view value) {
+struct StrictTransportPolicy {
+  long long maxAge;
+  bool includeSubDomains;
+};
+
+// A policy with its one "max-age" directive; nothing when it has none, more
+// than one, or one that is not a number.
+std::optional<StrictTransportPolicy> strictTransportPolicy(std::string_view value) {
   auto trimmed = [](std::string text) {
     text.erase(0, text.find_first_not_of(" \t"));
     text.erase(text.find_last_not_of(" \t") + 1);
     return text;
   };
-  std::optional<long long> age;
+  StrictTransportPolicy policy{0, false};
   int seen = 0;
   while (!value.empty()) {
     size_t end = value.find(';');
     std::string directive(value.substr(0, end));
     value = end == std::string_view::npos ? std::string_view() : value.substr(end + 1);
     size_t equals = directive.find('=');
-    if (foundation::lowercased(trimmed(directive.substr(0, equals))) != "max-age") continue;
+    std::string name = foundation::lowercased(trimmed(directive.substr(0, equals)));
+    if (name == "includesubdomains") policy.includeSubDomains = true;
+    if (name != "max-age") continue;
     ++seen;
     if (equals == std::string::npos) return std::nullopt;
     std::string number = trimmed(directive.substr(equals + 1));
@@ -114,9 +122,10 @@ std::optional<long long> strictTransportMaxAge(std::string_view value) {
     // Past some thirty years a policy outlives any process; the clock's range ends later.
     constexpr long long kLongest = 1000000000;
     number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
-    age = number.size() > 10 ? kLongest : std::min(std::stoll(number), kLongest);
+    policy.maxAge = number.size() > 10 ? kLongest : std::min(std::stoll(number), kLongest);
   }
-  return seen == 1 ? age : std::nullopt;
+  if (seen != 1) return std::nullopt;
+  return policy;
 }
 
 bool isAddress(const std::string& host) {
@@ -127,28 +136,40 @@ bool isAddress(const std::string& host) {
 void noteStrictTransport(const HTTPURLResponse& response) {
   const auto& url = response.url();
   if (!url || url->scheme() != "https" || url->host().empty() || isAddress(url->host()) || !response.allHeaderFields()) return;
-  const std::string* policy = foundation::headerValue(*response.allHeaderFields(), "Strict-Transport-Security");
+  const std::string* header = foundation::headerValue(*response.allHeaderFields(), "Strict-Transport-Security");
+  if (!header) return;
+  std::optional<StrictTransportPolicy> policy = strictTransportPolicy(*header);
   if (!policy) return;
-  std::optional<long long> age = strictTransportMaxAge(*policy);
-  if (!age) return;
   std::lock_guard lock(strictTransportMutex);
   std::string host = foundation::lowercased(url->host());
-  if (*age == 0) strictTransportHosts().erase(host);
-  else strictTransportHosts()[host] = {url->port().value_or(443), std::chrono::steady_clock::now() + std::chrono::seconds(*age)};
+  if (policy->maxAge == 0) strictTransportHosts().erase(host);
+  else
+    strictTransportHosts()[host] = {url->port().value_or(443), policy->includeSubDomains,
+                                    std::chrono::steady_clock::now() + std::chrono::seconds(policy->maxAge)};
 }
 
 // The https port a known host's http load goes to: the policy's own port, or,
-// for a policy from the default port, the load's port unless that is 80.
+// for a policy from the default port, the load's port unless that is 80. The
+// host's own policy counts first, then a parent's that includes subdomains.
 std::optional<uint16_t> strictTransportPort(const URL& url) {
+  if (isAddress(url.host())) return std::nullopt;
   std::lock_guard lock(strictTransportMutex);
-  auto it = strictTransportHosts().find(foundation::lowercased(url.host()));
-  if (it == strictTransportHosts().end()) return std::nullopt;
-  if (it->second.expires <= std::chrono::steady_clock::now()) {
-    strictTransportHosts().erase(it);
-    return std::nullopt;
+  auto& hosts = strictTransportHosts();
+  std::string name = foundation::lowercased(url.host());
+  for (bool own = true; !name.empty(); own = false) {
+    auto it = hosts.find(name);
+    if (it != hosts.end() && it->second.expires <= std::chrono::steady_clock::now()) {
+      hosts.erase(it);
+      it = hosts.end();
+    }
+    if (it != hosts.end() && (own || it->second.includeSubDomains)) {
+      if (it->second.port != 443) return it->second.port;
+      return url.port() && *url.port() != 80 ? *url.port() : uint16_t(443);
+    }
+    size_t dot = name.find('.');
+    name = dot == std::string::npos ? std::string() : name.substr(dot + 1);
   }
-  if (it->second.port != 443) return it->second.port;
-  return url.port() && *url.port() != 80 ? *url.port() : uint16_t(443);
+  return std::nullopt;
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ class ProxyServer {
     cert_ = dir_ + "/cert.pem";
     key_ = dir_ + "/key.pem";
     std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                          "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout " + key_ + " -out " + cert_ +
+                          "-addext subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:sub.localhost -keyout " + key_ + " -out " + cert_ +
                           " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl req failed");
   }

@@ -386,28 +386,31 @@ TEST_F(SchemeHandlerTest, AStrictTransportPolicyUpgradesLaterHttpLoads) {
     EXPECT_EQ(echo["method"], c.method);
     if (c.method == "POST") EXPECT_EQ(test::bodyOf(echo), "f=1");
   }
-  auto upgrades = [&] {
-    auto task = load(requestFor(server().http("/echo?sts=after", "localhost")));
+  auto upgrades = [&](const std::string& host) {
+    auto task = load(requestFor(server().http("/echo?sts=after", host)));
     EXPECT_TRUE(task->finished() && task->response() && task->response()->url());
     return task->response() && task->response()->url() && task->response()->url()->scheme() == "https";
   };
   auto forget = [&] { ASSERT_TRUE(load(requestFor(server().https("/sts?max-age=0", "localhost")))->finished()); };
   forget();
-  EXPECT_FALSE(upgrades());
+  EXPECT_FALSE(upgrades("localhost"));
   // What the server's policy says, as RFC 6797 reads it.
   struct Policy {
     std::string text;
     bool overHttps;
     bool noted;
+    bool subdomains;
   };
-  for (const Policy& p : {Policy{"max-age=\"60\"; includeSubDomains", true, true}, Policy{"MAX-AGE = 60", true, true},
-                          Policy{"max-age=99999999999999999999", true, true}, Policy{"max-age=60", false, false},
-                          Policy{"includeSubDomains", true, false}, Policy{"max-age=60; max-age=60", true, false},
-                          Policy{"max-age=6o", true, false}, Policy{"max-age=", true, false}}) {
+  for (const Policy& p : {Policy{"max-age=\"60\"; includeSubDomains", true, true, true},
+                          Policy{"MAX-AGE = 60", true, true, false}, Policy{"max-age=99999999999999999999", true, true, false},
+                          Policy{"max-age=60", false, false, false}, Policy{"includeSubDomains", true, false, false},
+                          Policy{"max-age=60; max-age=60", true, false, false}, Policy{"max-age=6o", true, false, false},
+                          Policy{"max-age=", true, false, false}}) {
     SCOPED_TRACE(p.text);
     std::string path = "/sts?policy=" + encodeURIComponent(p.text);
     ASSERT_TRUE(load(requestFor(p.overHttps ? server().https(path, "localhost") : server().http(path, "localhost")))->finished());
-    EXPECT_EQ(upgrades(), p.noted);
+    EXPECT_EQ(upgrades("localhost"), p.noted);
+    EXPECT_EQ(upgrades("sub.localhost"), p.subdomains);
     forget();
   }
 }

@@ -183,7 +183,8 @@ void EventSource::onEvent(const NPCocoaEvent& event) {
 
 void EventSource::onKeyEvent(uint32_t keyCode, uint32_t keyData) {
   if (!m_enabled) return;
-  qlog("[i][viewer]onKeyEvent virKey=%u, keyData=%u", keyCode, keyData);
+  // The key stays out of the log: it is what the user types, passwords too.
+  qlog("[i][viewer]onKeyEvent virKey=%u, keyData=%u", 0u, keyData);
   if (keyData & kKeyReleased) {
     if (!m_pressedKeys.erase(keyCode)) return;
   } else {

@@ -85,7 +85,8 @@ void VideoSource::setControl(bool on) {
 
 void VideoSource::injectKey(uint32_t keysym, bool down) {
   if (!injector_) return;
-  qlog("[i][sharer] got key event: %u, %u", keysym, uint32_t(down));
+  // The key stays out of the log: it is what the viewer types, passwords too.
+  qlog("[i][sharer] got key event: %u, %u", 0u, uint32_t(down));
   injectKeysym(sink_, keysym, down);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/keyboard/event_monitor.h"
 #include "platform/npapi/testing/browser_harness.h"
+#include "qemedia/tests/log_capture.h"
 
 namespace qemedia {
 namespace {
@@ -99,6 +100,17 @@ TEST_F(EventSourceTest, KeysAreReleasedOnlyAfterTheirPressAndAllOnLosingFocus) {
   send(focusEvent(true));
   send(focusEvent(false));
   EXPECT_EQ(source_.take(), (Reports{"key 40 00000000", "key 3 80000000", "key 40 80000000"}));
+}
+
+// What is typed stays out of the log: the line names no key.
+TEST_F(EventSourceTest, TheKeyLineNamesNoKey) {
+  qemedia::testing::LogCapture log;
+  send(keyEvent(NPCocoaEventKeyDown, 12));
+  send(keyEvent(NPCocoaEventKeyUp, 12));
+  EXPECT_TRUE(log.has("[i][viewer]onKeyEvent virKey=%u, keyData=%u", 0u, 0u));
+  EXPECT_TRUE(log.has("[i][viewer]onKeyEvent virKey=%u, keyData=%u", 0u, 0x80000000u));
+  EXPECT_EQ(log.count("[i][viewer]onKeyEvent virKey=%u, keyData=%u"), 2u);
+  EXPECT_FALSE(log.has("[i][viewer]onKeyEvent virKey=%u, keyData=%u", 12u, 0u));
 }
 
 TEST_F(EventSourceTest, ModifierKeysComeThroughTheMonitorWhileFocused) {

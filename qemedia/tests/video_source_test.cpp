@@ -124,7 +124,9 @@ TEST(VideoSourceTest, ControlOnlyWhileAllowed) {
   source.setControl(true);
   source.injectMouse(5, 5, 1);
   source.injectKey(0xFFE1, true);
-  EXPECT_TRUE(log.has("[i][sharer] got key event: %u, %u", 0xFFE1u, 1u));
+  // Logged without the key, which is what the viewer typed.
+  EXPECT_TRUE(log.has("[i][sharer] got key event: %u, %u", 0u, 1u));
+  EXPECT_FALSE(log.has("[i][sharer] got key event: %u, %u", 0xFFE1u, 1u));
   source.releaseInput();  // keys up, then the button
   ASSERT_EQ(sink.events.size(), 4u);
   EXPECT_EQ(sink.events[2].keyCode, 56);

@@ -281,7 +281,8 @@ int rsa_splite_private_decrypt(const unsigned char* in, int inLen, const unsigne
   Bn N = bnFrom(n, nLen), D1 = bnFrom(d1, d1Len), D2 = bnFrom(d2, d2Len), C = bnFrom(in, inLen);
   if (!N || !D1 || !D2 || !C || BN_is_zero(N.get()) || !outLen) return -1;
   const int k = BN_num_bytes(N.get());
-  if (inLen > k || BN_cmp(C.get(), N.get()) >= 0 || !out || *outLen < k) return -1;
+  // A value at or above n is taken modulo n by the exponentiation.
+  if (inLen > k || !out || *outLen < k) return -1;
   Ctx ctx(BN_CTX_secure_new());
   Bn m = bn();
   if (!ctx || !m || !splitExp(m.get(), C.get(), D1.get(), D2.get(), N.get(), ctx.get()) ||

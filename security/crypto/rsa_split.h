@@ -45,8 +45,8 @@ int rsa_splite_public_encrypt(const unsigned char* msg, int msgLen, const unsign
                               int nLen, const unsigned char* e, int eLen, unsigned char* out,
                               int* outLen);
 // 0 with *outLen the message length, or -1 there when the padding is broken;
-// -1 when the cipher text is longer than k, not below n, or the capacity is
-// under k (nothing written).
+// -1 when the cipher text is longer than k or the capacity is under k
+// (nothing written). A cipher text at or above n counts modulo n.
 int rsa_splite_private_decrypt(const unsigned char* in, int inLen, const unsigned char* n,
                                int nLen, const unsigned char* d1, int d1Len,
                                const unsigned char* d2, int d2Len, unsigned char* out,

@@ -324,7 +324,7 @@ TEST(RsaSplitTest, DecryptionReportsBrokenPaddingInTheLength) {
     k.decrypt(raw(em), &outLen);
     EXPECT_EQ(outLen, -1);
   }
-  // Longer than k, or not below n: refused before any arithmetic.
+  // Longer than k: refused before any arithmetic.
   Bytes m(128);
   int cap = 128;
   Bytes c = raw(good);
@@ -333,10 +333,25 @@ TEST(RsaSplitTest, DecryptionReportsBrokenPaddingInTheLength) {
                                        static_cast<int>(k.d1.size()), k.d2.data(),
                                        static_cast<int>(k.d2.size()), m.data(), &cap),
             -1);
-  EXPECT_EQ(rsa_splite_private_decrypt(k.n.data(), 128, k.n.data(), 128, k.d1.data(),
-                                       static_cast<int>(k.d1.size()), k.d2.data(),
-                                       static_cast<int>(k.d2.size()), m.data(), &cap),
-            -1);
+  // k bytes at or above n are taken modulo n: n itself is the block 0, a
+  // broken padding; a cipher text plus n still gives its message.
+  k.decrypt(k.n, &outLen);
+  EXPECT_EQ(outLen, -1);
+  const Bytes msg(40, 0x37);
+  Bytes above;
+  for (int tries = 0; tries < 5000 && above.empty(); ++tries) {
+    int rc = 0;
+    const Bytes c0 = k.encrypt(msg, &rc);
+    ASSERT_EQ(rc, 1);
+    BnPtr sum(BN_new(), BN_free);
+    BN_add(sum.get(), bnOf(c0).get(), bnOf(k.n).get());
+    if (BN_num_bytes(sum.get()) > 128) continue;
+    above.resize(128);
+    BN_bn2binpad(sum.get(), above.data(), 128);
+  }
+  ASSERT_FALSE(above.empty());
+  EXPECT_EQ(k.decrypt(above, &outLen), msg);
+  EXPECT_EQ(outLen, 40);
   cap = 127;
   EXPECT_EQ(rsa_splite_private_decrypt(c.data() + 1, 128, k.n.data(), 128, k.d1.data(),
                                        static_cast<int>(k.d1.size()), k.d2.data(),

@@ -389,7 +389,7 @@ int XQ_Skf_SM2Encrypt(const unsigned char* in, int inLen, const unsigned char* p
 int XQ_Skf_SM2Decrypt(const char* name, const char* pin, const unsigned char* in, int inLen,
                       unsigned char* out, int* outLen) {
   if (const int r = decryptArgs(in, inLen, kSm2CipherOverhead, out, outLen)) return r;
-  if (const int r = fits(inLen - kSm2CipherOverhead, outLen)) return r;
+  // The decryption refuses an output it does not fit, without writing to it.
   Sm2Key key;
   if (const int r = loadSm2Key(name, pin, &key)) return r;
   int n = *outLen;
@@ -448,7 +448,7 @@ int XQ_Skf_RSAEncrypt(const unsigned char* pubKey, int pubKeyLen, const unsigned
   if (!in || inLen <= 0 || !out || !outLen || *outLen <= 0) return QZCA_INVALID_ARG;
   RsaPublic k;
   if (const int r = decodeRsaPublic(pubKey, pubKeyLen, &k)) return r;
-  if (const int r = fits(k.nLen, outLen)) return r;
+  // Room for less than the modulus is the encryption's own -1.
   const int r = rsa_splite_public_encrypt(in, inLen, k.n, k.nLen, k.e, k.eLen, out, outLen);
   // A message over k - 11 gives 0 inside, which must not read as success; a
   // message longer than the modulus keeps its -1.

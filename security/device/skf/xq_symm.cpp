@@ -121,7 +121,7 @@ int XQ_SymmUpdate(STRUCT_SYMMCONTEXT* ctx, const unsigned char* in, int inLen,
 
 int XQ_SymmFinal(STRUCT_SYMMCONTEXT* ctx, unsigned char* out, int* outLen) {
   return exportedCall([&]() -> int {
-    if (!ctx || !ctx->cipher || !out || !outLen || *outLen < 0) return QZCA_SYMM_ARG;
+    if (!ctx || !ctx->cipher || !out || !outLen || *outLen <= 0) return QZCA_SYMM_ARG;
     const int r = symm_final(static_cast<SymmState*>(ctx->cipher), out, outLen);
     ctx->cipher = nullptr;
     wipe(ctx);

@@ -203,13 +203,18 @@ TEST_F(KeyPairTest, Sm2EncryptionRoundTripsAndSizesAreCheckedFirst) {
   ASSERT_EQ(XQ_Sof_SM2Encrypt(plain.data(), 45, pub.data(), 91, cipher.data(), &len), 0);
   EXPECT_EQ(len, 141);
 
+  // A short output is the decryption's own failure, after the PIN has been checked.
   Bytes out(45, 0xAA);
   int outLen = 44;
+  EXPECT_EQ(XQ_Sof_SM2Decrypt(kName, "wrong-pin", cipher.data(), 141, out.data(), &outLen),
+            static_cast<int>(QZCA_PIN_WRONG));
   EXPECT_EQ(XQ_Sof_SM2Decrypt(kName, kPin, cipher.data(), 141, out.data(), &outLen),
-            static_cast<int>(QZCA_BUFFER_SMALL));
-  EXPECT_EQ(outLen, 45);
+            static_cast<int>(QZCA_PRIVKEY_DECRYPT));
+  EXPECT_EQ(outLen, 44);
   EXPECT_EQ(out, Bytes(45, 0xAA));
+  outLen = 45;
   ASSERT_EQ(XQ_Sof_SM2Decrypt(kName, kPin, cipher.data(), 141, out.data(), &outLen), 0);
+  EXPECT_EQ(outLen, 45);
   EXPECT_EQ(out, plain);
   cipher[100] ^= 1;
   EXPECT_EQ(XQ_Sof_SM2Decrypt(kName, kPin, cipher.data(), 141, out.data(), &outLen),
@@ -551,10 +556,12 @@ TEST_F(KeyPairTest, RsaKeysSignEncryptAndDecryptWithTheCommandLine) {
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 50), plain);
 
   Bytes cipher(128);
+  // Room for less than the modulus: the encryption's own -1, the length as it was.
   int cipherLen = 127;
   EXPECT_EQ(XQ_Sof_RSAEnc(pub.data(), len, plain.data(), 50, cipher.data(), &cipherLen),
-            static_cast<int>(QZCA_BUFFER_SMALL));
-  EXPECT_EQ(cipherLen, 128);
+            static_cast<int>(QZCA_FAIL_MINUS_ONE));
+  EXPECT_EQ(cipherLen, 127);
+  cipherLen = 128;
   ASSERT_EQ(XQ_Sof_RSAEnc(pub.data(), len, plain.data(), 50, cipher.data(), &cipherLen), 0);
   outLen = 128;
   ASSERT_EQ(XQ_Sof_RSADec(kName, kPin, cipher.data(), 128, out.data(), &outLen), 0);

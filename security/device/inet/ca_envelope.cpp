@@ -3,11 +3,11 @@
 #include <openssl/x509.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "security/crypto/certs/certs.h"
-#include "security/crypto/random.h"
 #include "security/device/inet/cjson_util.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/skf_keypair.h"
@@ -235,17 +235,10 @@ int setPlatformID(const char* id) { return setText(id, pGlobalPlatformID); }
 
 void randomStr(char* buf, int n) {
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  constexpr unsigned kSize = sizeof kAlphabet - 1;  // 62
-  // The text serves as a nonce, so it comes from the system's generator; bytes
-  // of 248 and above are drawn again, so that every character is equally likely.
-  int filled = 0;
-  while (filled < n) {
-    unsigned char bytes[64];
-    RandomBytes(bytes, sizeof bytes);
-    for (const unsigned char b : bytes)
-      if (b < 4 * kSize && filled < n) buf[filled++] = kAlphabet[b % kSize];
-  }
-  buf[n < 0 ? 0 : n] = 0;
+  constexpr int kSize = sizeof kAlphabet - 1;  // 62
+  int i = 0;
+  for (; i < n; ++i) buf[i] = kAlphabet[std::rand() % kSize];
+  buf[i] = 0;
 }
 
 int hex2bytes(const char* hex, unsigned char* out, int outCapacity) {

@@ -91,7 +91,8 @@ extern char pGlobalPlatformID[kCaSettingCapacity + 1];
 int setServerURL(const char* url);
 int setPlatformID(const char* id);
 
-// n characters of [a-zA-Z0-9] and a terminator into buf (n + 1 bytes).
+// n characters of [a-zA-Z0-9], drawn with the C library's rand(), and a
+// terminator into buf (n + 1 bytes).
 void randomStr(char* buf, int n);
 // Pairs of hexadecimal digits of either case into bytes (any other character
 // counts as 0, a last odd digit is dropped): the byte count; the text's length

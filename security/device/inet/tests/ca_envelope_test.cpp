@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -306,6 +307,19 @@ TEST(CaEnvelopeTest, RandomTextsUseTheAlphabet) {
   char one[1] = {'X'};
   randomStr(one, 0);
   EXPECT_EQ(one[0], 0);
+}
+
+TEST(CaEnvelopeTest, RandomTextsComeFromTheCLibraryGenerator) {
+  // The same seed gives the same text.
+  char first[33], second[33];
+  std::srand(20270104);
+  randomStr(first, 32);
+  std::srand(20270104);
+  randomStr(second, 32);
+  EXPECT_STREQ(first, second);
+  std::srand(20270105);
+  randomStr(second, 32);
+  EXPECT_STRNE(first, second);
 }
 
 TEST(CaEnvelopeTest, HexTexts) {

@@ -117,8 +117,6 @@ int symm_init(SymmState** state, int32_t alg, const unsigned char* key, int keyL
   if (keyLen < 0) return QZCA_SYMM_KEY_LENGTH;
   const EVP_CIPHER* cipher = cipherFor(alg, keyLen);
   if (!cipher) return QZCA_SYMM_KEY_LENGTH;
-  // Every mode but ECB needs its IV; a missing one would be read as zeros by nobody's choice.
-  if (!iv && EVP_CIPHER_get_mode(cipher) != EVP_CIPH_ECB_MODE) return QZCA_SYMM_ARG;
   auto* s = new SymmState;
   s->ctx = EVP_CIPHER_CTX_new();
   if (!s->ctx) {

@@ -38,7 +38,8 @@ struct SymmState;
 const void* get_sm4_algorithm(const char* mode);
 const void* get_aes_algorithm(int keyBits, const char* mode);
 
-// Creates *state for the algorithm code. The IV (16 bytes) may be null for ECB.
+// Creates *state for the algorithm code. The IV (16 bytes) may be null: ECB
+// needs none and the other modes then cipher with the fresh context's zeros.
 // 0x0D000081: missing state pointer or key, unknown code; 0x0D000080: no
 // cipher for the code and key length; -1: no context can be made.
 int symm_init(SymmState** state, int32_t alg, const unsigned char* key, int keyLen,

@@ -87,6 +87,24 @@ TEST(SymmCipherTest, CbcOfOneBlockGainsAFullPaddingBlock) {
   EXPECT_EQ(back, plain);
 }
 
+// Without an IV a fresh context ciphers with its cleared one, in every mode.
+TEST(SymmCipherTest, MissingIvCiphersWithZeros) {
+  const Bytes key = randomBytes(16), zeros(16, 0), plain = randomBytes(40);
+  for (int32_t alg : {SYMM_SM4_CBC, SYMM_SM4_CFB, SYMM_SM4_OFB, SYMM_SM4_CTR, SYMM_AES_CBC,
+                      SYMM_AES_CFB, SYMM_AES_OFB, SYMM_AES_CTR}) {
+    SCOPED_TRACE(alg);
+    Bytes withZeros(64), withNone(64);
+    int a = 64, b = 64;
+    ASSERT_EQ(symm_compute(alg, key.data(), 16, zeros.data(), 1, plain.data(), 40,
+                           withZeros.data(), &a), 1);
+    ASSERT_EQ(symm_compute(alg, key.data(), 16, nullptr, 1, plain.data(), 40, withNone.data(), &b),
+              1);
+    ASSERT_EQ(a, b);
+    EXPECT_EQ(Bytes(withNone.begin(), withNone.begin() + b),
+              Bytes(withZeros.begin(), withZeros.begin() + a));
+  }
+}
+
 TEST(SymmCipherTest, RefusesBadArguments) {
   const Bytes key = randomBytes(32), iv = randomBytes(16), data = randomBytes(32);
   SymmState* s = nullptr;
@@ -95,7 +113,6 @@ TEST(SymmCipherTest, RefusesBadArguments) {
   EXPECT_EQ(symm_init(&s, SYMM_SM4_CBC, key.data(), 32, iv.data(), 1), QZCA_SYMM_KEY_LENGTH);
   EXPECT_EQ(symm_init(&s, SYMM_AES_CBC, nullptr, 16, iv.data(), 1), QZCA_SYMM_ARG);
   EXPECT_EQ(symm_init(nullptr, SYMM_AES_CBC, key.data(), 16, iv.data(), 1), QZCA_SYMM_ARG);
-  EXPECT_EQ(symm_init(&s, SYMM_AES_CBC, key.data(), 16, nullptr, 1), QZCA_SYMM_ARG);
   EXPECT_EQ(s, nullptr);
   // The one-shot runs the init first: its refusal comes before the update's.
   Bytes sink(64);

@@ -7,7 +7,8 @@ it hands out). Every request's signature (X-Auth-Sign) is recomputed with
 SECRET over the six signed headers; each request is appended to
 DIR/requests.log as one JSON line, all that the server saw. The path "/echo" (GET or POST, unsigned) answers with the
 method, the headers and the Base64 of the body, in chunks (2 s late with
-"slow" in the query); "/http500" answers
+"slow" in the query); a GET of "/partial" announces 1000 bytes, sends 100 and
+closes; "/http500" answers
 with that status and a text that is not JSON. The port is chosen by the system
 and printed as "listening PORT".
 """
@@ -62,6 +63,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(b"0\r\n\r\n")
 
     def do_GET(self):
+        if self.path.split("?")[0].endswith("/partial"):
+            # Announces 1000 bytes, sends 100 and closes.
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"p" * 100)
+            self.wfile.flush()
+            self.close_connection = True
+            return
         self.echo(b"")
 
     def do_POST(self):

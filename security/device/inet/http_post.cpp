@@ -253,10 +253,8 @@ int httpsTransfer(const HttpsRequest& request, bool post, HttpsResponse* respons
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_callback);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, response);
   const CURLcode r = curl_easy_perform(curl);
-  if (r != CURLE_OK) {
+  if (r != CURLE_OK)
     std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(r));
-    free_response(response);  // no half a body for the caller
-  }
   curl_slist_free_all(list);
   curl_easy_cleanup(curl);
   curl_global_cleanup();

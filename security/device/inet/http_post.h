@@ -70,8 +70,8 @@ struct HttpsResponse {
   size_t length = 0;
 };
 
-// 0 on success; -1 when the transfer fails (its error text on standard error)
-// or no transfer can be made.
+// 0 on success; -1 when the transfer fails (its error text on standard error;
+// what came stays in the response) or no transfer can be made.
 int https_get(const HttpsRequest& request, HttpsResponse* response);
 int https_post(const HttpsRequest& request, HttpsResponse* response);
 size_t write_callback(void* chunk, size_t size, size_t count, void* response);

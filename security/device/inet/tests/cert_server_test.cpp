@@ -381,7 +381,12 @@ TEST_F(CertServerTest, ConfiguredTransfersFollowTheSslSection) {
   EXPECT_NE(text(response).find("\"body\": \"\""), std::string::npos) << text(response);
   free_response(&response);
 
-  // Verification is on, whatever the section says; a failure leaves no body.
+  // A transfer cut short fails and leaves what came in the record.
+  ASSERT_EQ(https_get({url("/partial"), {}, {}}, &response), -1);
+  EXPECT_EQ(text(response), std::string(100, 'p'));
+  free_response(&response);
+
+  // Verification is on, whatever the section says.
   configure("");
   EXPECT_EQ(https_get({url("/echo"), {}, {}}, &response), -1);
   EXPECT_EQ(response.length, 0u);

@@ -56,8 +56,8 @@ int rsa_splite_private_decrypt(const unsigned char* in, int inLen, const unsigne
 // DigestInfo or a digest of the wrong length.
 int der_encode_pkcs1_5_digest(int digestId, const unsigned char* digest, int digestLen,
                               unsigned char* out, int* outLen);
-// The digest of a DigestInfo that has the digest's exact length and prefix;
-// 1, or -1.
+// The digest read at the type's prefix length (16, 20 or 32 bytes after 18,
+// 15 or 19); 1, or -1 for a digest without DigestInfo or a shorter info.
 int der_decode_pkcs1_5_digest(int digestId, const unsigned char* info, int infoLen,
                               unsigned char* digest, int* digestLen);
 

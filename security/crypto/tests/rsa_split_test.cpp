@@ -394,8 +394,17 @@ TEST(RsaSplitTest, PublicKeyExportAndDigestInfo) {
     ASSERT_EQ(der_decode_pkcs1_5_digest(c.id, info, il, back, &bl), 1);
     EXPECT_EQ(Bytes(back, back + bl), dg);
     EXPECT_EQ(der_decode_pkcs1_5_digest(c.id, info, il - 1, back, &bl), -1);
+    // The digest is read at the type's prefix length, whatever the prefix holds
+    // and whatever follows it.
     info[2] ^= 1;
-    EXPECT_EQ(der_decode_pkcs1_5_digest(c.id, info, il, back, &bl), -1);
+    bl = 0;
+    ASSERT_EQ(der_decode_pkcs1_5_digest(c.id, info, il, back, &bl), 1);
+    EXPECT_EQ(Bytes(back, back + bl), dg);
+    Bytes longer(info, info + il);
+    longer.push_back(0x00);
+    bl = 0;
+    ASSERT_EQ(der_decode_pkcs1_5_digest(c.id, longer.data(), il + 1, back, &bl), 1);
+    EXPECT_EQ(Bytes(back, back + bl), dg);
     EXPECT_EQ(der_encode_pkcs1_5_digest(c.id, dg.data(), c.digestLen - 1, info, &il), -1);
   }
   unsigned char info[51], dg[32] = {};

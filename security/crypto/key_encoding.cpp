@@ -50,7 +50,8 @@ Bytes spki(int algNid, int paramType, void* param, const unsigned char* key, int
   return out;
 }
 
-// The key bytes of a SubjectPublicKeyInfo; false when der is not one.
+// The key bytes of a SubjectPublicKeyInfo; false when der does not begin with
+// one. Bytes after it are not looked at: a caller may hand in its whole buffer.
 bool spkiKey(const unsigned char* der, int derLen, Bytes* key, int* algNid) {
   const unsigned char* p = der;
   X509_PUBKEY* pub = d2i_X509_PUBKEY(nullptr, &p, derLen);
@@ -59,7 +60,7 @@ bool spkiKey(const unsigned char* der, int derLen, Bytes* key, int* algNid) {
   int kLen = 0;
   X509_ALGOR* alg = nullptr;
   ASN1_OBJECT* obj = nullptr;
-  const bool ok = X509_PUBKEY_get0_param(&obj, &k, &kLen, &alg, pub) == 1 && p == der + derLen;
+  const bool ok = X509_PUBKEY_get0_param(&obj, &k, &kLen, &alg, pub) == 1;
   if (ok) {
     key->assign(k, k + kLen);
     if (algNid) *algNid = OBJ_obj2nid(obj);
@@ -96,10 +97,13 @@ Bytes intPair(const unsigned char* a, int aLen, const unsigned char* b, int bLen
   return out;
 }
 
-bool readIntPair(const unsigned char* der, int derLen, BIGNUM** a, BIGNUM** b) {
+// A signature must be the whole input: one with bytes appended would verify
+// as well, and the same signature could then be sent in many forms. A key may
+// be followed by the rest of its caller's buffer.
+bool readIntPair(const unsigned char* der, int derLen, bool whole, BIGNUM** a, BIGNUM** b) {
   const unsigned char* p = der;
   STACK_OF(ASN1_TYPE)* seq = d2i_ASN1_SEQUENCE_ANY(nullptr, &p, derLen);
-  bool ok = seq && p == der + derLen && sk_ASN1_TYPE_num(seq) == 2;
+  bool ok = seq && (!whole || p == der + derLen) && sk_ASN1_TYPE_num(seq) == 2;
   for (int i = 0; ok && i < 2; ++i) {
     const ASN1_TYPE* t = sk_ASN1_TYPE_value(seq, i);
     ok = t->type == V_ASN1_INTEGER;
@@ -161,7 +165,8 @@ int der_rsa_decode_PubKey(const unsigned char* der, int derLen, unsigned char* n
   Bytes inner;
   if (!spkiKey(der, derLen, &inner, nullptr)) inner.assign(der, der + derLen);
   BIGNUM *bn = nullptr, *be = nullptr;
-  if (!readIntPair(inner.data(), static_cast<int>(inner.size()), &bn, &be)) return QZCA_DECODE;
+  if (!readIntPair(inner.data(), static_cast<int>(inner.size()), false, &bn, &be))
+    return QZCA_DECODE;
   int r = QZCA_OK;
   if (*nLen < BN_num_bytes(bn) || *eLen < BN_num_bytes(be)) {
     *nLen = BN_num_bytes(bn);
@@ -188,7 +193,7 @@ int der_sm2_decode_Signature(const unsigned char* der, int derLen, unsigned char
                              unsigned char* s, int* sLen) {
   if (!der || derLen <= 0 || !r || !s) return QZCA_INVALID_ARG;
   BIGNUM *br = nullptr, *bs = nullptr;
-  if (!readIntPair(der, derLen, &br, &bs)) return QZCA_DECODE;
+  if (!readIntPair(der, derLen, true, &br, &bs)) return QZCA_DECODE;
   int result = QZCA_OK;
   if (BN_num_bytes(br) > 32 || BN_num_bytes(bs) > 32 || BN_is_negative(br) || BN_is_negative(bs)) {
     result = QZCA_DECODE;

@@ -121,6 +121,62 @@ TEST(KeyEncodingTest, RsaPublicKeyEqualsOpensslsEncoding) {
   EVP_PKEY_free(key);
 }
 
+// A caller may hand in its whole buffer: the bytes after a key's DER are not
+// read. A signature is only ever the whole input.
+TEST(KeyEncodingTest, KeysAreReadFromTheStartOfTheirBuffer) {
+  const Bytes tail = {0xA5, 0x00, 0x30, 0x03, 0x02, 0x01, 0x05, 0xFF};
+  const auto withTail = [&](const unsigned char* der, int len) {
+    Bytes b(der, der + len);
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  unsigned char x[32], y[32];
+  for (int i = 0; i < 32; ++i)
+    x[i] = static_cast<unsigned char>(3 * i + 1), y[i] = static_cast<unsigned char>(90 + i);
+  unsigned char sm2[100];
+  int sm2Len = sizeof sm2;
+  ASSERT_EQ(der_sm2_encode_PubKey(x, 32, y, 32, sm2, &sm2Len), 0);
+  const Bytes sm2Buffer = withTail(sm2, sm2Len);
+  unsigned char bx[32], by[32];
+  int xl = 0, yl = 0;
+  ASSERT_EQ(
+      der_sm2_decode_PubKey(sm2Buffer.data(), static_cast<int>(sm2Buffer.size()), bx, &xl, by, &yl),
+      0);
+  EXPECT_EQ(Bytes(bx, bx + 32), Bytes(x, x + 32));
+  EXPECT_EQ(Bytes(by, by + 32), Bytes(y, y + 32));
+
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024));
+  ASSERT_NE(key, nullptr);
+  unsigned char* spki = nullptr;
+  const int spkiLen = i2d_PUBKEY(key, &spki);
+  unsigned char* bare = nullptr;
+  const int bareLen = i2d_PublicKey(key, &bare);
+  unsigned char wantN[200], wantE[8];
+  int wantNLen = sizeof wantN, wantELen = sizeof wantE;
+  ASSERT_EQ(der_rsa_decode_PubKey(spki, spkiLen, wantN, &wantNLen, wantE, &wantELen), 0);
+  for (const Bytes& buffer : {withTail(spki, spkiLen), withTail(bare, bareLen)}) {
+    unsigned char n[200], e[8];
+    int nl = sizeof n, el = sizeof e;
+    ASSERT_EQ(der_rsa_decode_PubKey(buffer.data(), static_cast<int>(buffer.size()), n, &nl, e, &el),
+              0);
+    EXPECT_EQ(Bytes(n, n + nl), Bytes(wantN, wantN + wantNLen));
+    EXPECT_EQ(Bytes(e, e + el), Bytes(wantE, wantE + wantELen));
+  }
+  OPENSSL_free(spki);
+  OPENSSL_free(bare);
+  EVP_PKEY_free(key);
+
+  unsigned char r[32] = {9}, s[32] = {7};
+  unsigned char sig[80];
+  int sigLen = sizeof sig;
+  ASSERT_EQ(der_sm2_encode_Signature(r, 32, s, 32, sig, &sigLen), 0);
+  const Bytes sigBuffer = withTail(sig, sigLen);
+  int rl = 0, sl = 0;
+  EXPECT_EQ(der_sm2_decode_Signature(sigBuffer.data(), static_cast<int>(sigBuffer.size()), bx, &rl,
+                                     by, &sl),
+            QZCA_DECODE);
+}
+
 TEST(KeyEncodingTest, Sm2SignatureRoundTripsAndRefusesBadDer) {
   unsigned char r[32] = {0, 0, 5}, s[32];
   std::memset(s, 0xEE, 32);

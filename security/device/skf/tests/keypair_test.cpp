@@ -202,6 +202,18 @@ TEST_F(KeyPairTest, Sm2EncryptionRoundTripsAndSizesAreCheckedFirst) {
   EXPECT_EQ(len, 45 + 96);
   ASSERT_EQ(XQ_Sof_SM2Encrypt(plain.data(), 45, pub.data(), 91, cipher.data(), &len), 0);
   EXPECT_EQ(len, 141);
+  {
+    // The key may come at the start of a larger buffer.
+    Bytes buffer = pub;
+    buffer.resize(128, 0xA5);
+    Bytes other(141);
+    int otherLen = 141;
+    ASSERT_EQ(XQ_Sof_SM2Encrypt(plain.data(), 45, buffer.data(), 128, other.data(), &otherLen), 0);
+    Bytes back(45);
+    int backLen = 45;
+    ASSERT_EQ(XQ_Sof_SM2Decrypt(kName, kPin, other.data(), otherLen, back.data(), &backLen), 0);
+    EXPECT_EQ(back, plain);
+  }
 
   // A short output is the decryption's own failure, after the PIN has been checked.
   Bytes out(45, 0xAA);

@@ -57,8 +57,8 @@ X509_CRL* freshCachedCrl(const std::string& file) {
   return crl;
 }
 
-// Writes the CRL beside the cache file and renames it over: a reader never
-// sees half a file and a failed write keeps the old one.
+// Writes the CRL beside the cache file and renames it over: a reader, which
+// takes the file without the lock, never sees half a list.
 void storeCrl(const std::string& file, X509_CRL* crl) {
   std::vector<unsigned char> der = derOf<X509_CRL, i2d_X509_CRL>(crl);
   if (der.empty()) return;
@@ -70,6 +70,11 @@ void storeCrl(const std::string& file, X509_CRL* crl) {
   ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
   if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) std::remove(temp.c_str());
+}
+
+void emptyCache(const std::string& file) {
+  WriteLock lock;
+  if (FILE* f = std::fopen(file.c_str(), "wb")) std::fclose(f);
 }
 
 }  // namespace
@@ -90,6 +95,10 @@ int X509_http_crl_cache(OSSL_HTTP_REQ_CTX* rctx, const char* url, X509_CRL** crl
     X509_CRL_free(*crl);
     *crl = reinterpret_cast<X509_CRL*>(value);
     if (!file.empty()) storeCrl(file, *crl);
+  } else if (!file.empty()) {
+    // The list it held is due again (or was none): until a download completes the file is
+    // left empty, never with the old list.
+    emptyCache(file);
   }
   return rv;
 }

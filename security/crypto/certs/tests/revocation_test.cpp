@@ -210,23 +210,24 @@ TEST_F(CrlFetchTest, FetchesThroughTheCacheUntilNextUpdate) {
   EXPECT_EQ(der(crl), expected);
   X509_CRL_free(crl);
 
-  // Nothing cached and nobody answering: no CRL, and no cache file made.
+  // Nothing cached and nobody answering: no CRL, and the cache file made empty.
   const std::string missing = url("absent.der");
   crl = nullptr;
   EXPECT_EQ(load_crl(missing.c_str(), kFormatCrlUrl, &crl), 1);
   EXPECT_EQ(crl, nullptr);
-  EXPECT_FALSE(std::filesystem::exists(cachePath(missing)));
+  ASSERT_TRUE(std::filesystem::exists(cachePath(missing)));
+  EXPECT_EQ(std::filesystem::file_size(cachePath(missing)), 0u);
 }
 
-TEST_F(CrlFetchTest, PassedNextUpdateFetchesAgainAndAFailureKeepsTheOldFile) {
+TEST_F(CrlFetchTest, PassedNextUpdateFetchesAgainAndAFailureEmptiesTheFile) {
   const std::string u = url("gm_sub_crl.der");
   const Bytes stale = testing::readFile(path("gm_sub_crl_stale.der"));
   store_->write(std::filesystem::path(cachePath(u)).filename().string(), stale);
   X509_CRL* crl = nullptr;
-  // Due again and no server: nothing comes back, the stale file stays whole.
+  // Due again and no server: nothing comes back and the stale list is dropped from the file.
   EXPECT_EQ(load_crl(u.c_str(), kFormatCrlUrl, &crl), 1);
   EXPECT_EQ(crl, nullptr);
-  EXPECT_EQ(testing::readFile(cachePath(u)), stale);
+  EXPECT_EQ(testing::readFile(cachePath(u)), Bytes());
 
   SpawnedServer server = crlServer();
   ASSERT_TRUE(server.running());

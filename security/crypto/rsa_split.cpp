@@ -133,17 +133,13 @@ Bn keyParam(const EVP_PKEY* key, const char* name) {
   return Bn(b);
 }
 
-// A PKCS#1 DER key that fills its whole input; null otherwise.
+// The PKCS#1 DER key at the start of the input; null when none parses.
 Pkey parseKey(bool isPrivate, const unsigned char* der, int len) {
   if (!der || len <= 0) return Pkey(nullptr, EVP_PKEY_free);
   const unsigned char* p = der;
-  EVP_PKEY* k = isPrivate ? d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &p, len)
-                          : d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, len);
-  if (k && p != der + len) {
-    EVP_PKEY_free(k);
-    k = nullptr;
-  }
-  return Pkey(k, EVP_PKEY_free);
+  return Pkey(isPrivate ? d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &p, len)
+                        : d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, len),
+              EVP_PKEY_free);
 }
 
 }  // namespace

@@ -438,6 +438,14 @@ TEST(RsaPlainTest, WholeKeysSignVerifyEncryptAndDecrypt) {
   EXPECT_EQ(rsa_verify(12345, msg.data(), 40, sig.data(), 128, pub.data(), pl), -1);
   sigLen = 127;
   EXPECT_EQ(rsa_sign(kDigestSha256, msg.data(), 40, priv.data(), sl, sig.data(), &sigLen), -1);
+  // A key followed by more bytes is read as the key.
+  Bytes pubMore = pub, privMore = priv;
+  pubMore.push_back(0x00);
+  privMore.push_back(0x00);
+  sigLen = 128;
+  ASSERT_EQ(rsa_sign(kDigestSha256, msg.data(), 40, privMore.data(), sl + 1, sig.data(), &sigLen),
+            1);
+  EXPECT_EQ(rsa_verify(kDigestSha256, msg.data(), 40, sig.data(), 128, pubMore.data(), pl + 1), 1);
   // Every prefix of either key is refused.
   for (int cut = 0; cut < pl; ++cut)
     ASSERT_EQ(rsa_verify(kDigestSha256, msg.data(), 40, sig.data(), 128, pub.data(), cut), -1);

@@ -121,7 +121,9 @@ int XQ_SymmUpdate(STRUCT_SYMMCONTEXT* ctx, const unsigned char* in, int inLen,
 
 int XQ_SymmFinal(STRUCT_SYMMCONTEXT* ctx, unsigned char* out, int* outLen) {
   return exportedCall([&]() -> int {
-    if (!ctx || !ctx->cipher || !out || !outLen || *outLen <= 0) return QZCA_SYMM_ARG;
+    // outLen counts what the updates already put in out: 0 is a count, as after the one block
+    // a decryption holds back until its padding is seen.
+    if (!ctx || !ctx->cipher || !out || !outLen || *outLen < 0) return QZCA_SYMM_ARG;
     const int r = symm_final(static_cast<SymmState*>(ctx->cipher), out, outLen);
     ctx->cipher = nullptr;
     wipe(ctx);

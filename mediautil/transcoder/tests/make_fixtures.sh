@@ -38,6 +38,22 @@ make_fragmented() {
   mv "tmp.$1" "$1"
 }
 
+# make_shrinking NAME: ten-bit video whose picture shrinks half-way, at a new
+# sequence header: 1280×720 test pattern, then 64×48 plain red.
+make_shrinking() {
+  [ -s "$1" ] && return 0
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i testsrc2=size=1280x720:rate=25 -t 0.4 \
+    -c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p10le -f h264 tmp.big.h264
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i color=c=red:size=64x48:rate=25 -t 0.4 \
+    -c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p10le -f h264 tmp.small.h264
+  cat tmp.big.h264 tmp.small.h264 > tmp.both.h264
+  ffmpeg -nostdin -hide_banner -loglevel error -y -r 25 -i tmp.both.h264 -c copy "tmp.$1"
+  rm -f tmp.big.h264 tmp.small.h264 tmp.both.h264
+  mv "tmp.$1" "$1"
+}
+
 tone="-f lavfi -i sine=frequency=440:sample_rate=48000"
 # H.264 with AAC at 8 Mbit/s, MP4 and MOV.
 make hd1080.mp4 -f lavfi -i testsrc2=size=1920x1080:rate=30 $tone -t 8 \
@@ -70,6 +86,7 @@ make tenbit.mp4 -f lavfi -i testsrc2=size=320x240:rate=25 -t 1 -c:v libx264 -pre
 make yuv422.mp4 -f lavfi -i testsrc2=size=320x240:rate=25 -t 1 -c:v libx264 -preset ultrafast \
   -qp 0 -pix_fmt yuv422p
 make_rotated yuv422r.mp4 yuv422.mp4
+make_shrinking shrinking.mp4
 # Low rate: nothing to gain by compressing.
 make low.mp4 -f lavfi -i testsrc=size=1280x720:rate=25 -t 1 -c:v libx264 -preset ultrafast \
   -b:v 300k -pix_fmt yuv420p

@@ -249,6 +249,28 @@ TEST_F(TinyTranscoderTest, OtherSampleLayoutsAreConvertedForTheEncoder) {
   }
 }
 
+// A ten-bit stream that shrinks from 1280×720 to 64×48 half-way: each frame is
+// converted at its own size, so the last pictures of the copy are the red of
+// the small ones, enlarged.
+TEST_F(TinyTranscoderTest, AFrameIsConvertedAtItsOwnSize) {
+  const std::string dest = out("shrunk.mp4");
+  const auto all = compress(fixture("shrinking.mp4"), dest);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().info.progress, 100);
+  EXPECT_EQ(probeValue(dest, "stream=width", "width"), "1280");
+  // The middle pixel of every frame, as red, green and blue bytes.
+  const std::string rgb = run("ffmpeg -v error -i '" + dest +
+                              "' -vf crop=2:2:iw/2:ih/2,scale=1:1,format=rgb24 -f rawvideo -");
+  const size_t frames = rgb.size() / 3;
+  ASSERT_GE(frames, 18u);  // of 20, less those whose time falls on the one before
+  for (size_t frame = frames - 6; frame < frames; ++frame) {
+    const auto c = [&](size_t i) { return int{static_cast<unsigned char>(rgb[frame * 3 + i])}; };
+    EXPECT_GT(c(0), 200) << frame;
+    EXPECT_LT(c(1), 60) << frame;
+    EXPECT_LT(c(2), 60) << frame;
+  }
+}
+
 // What a task that ended early left at its destination: nothing, or a
 // container header with no video and no trailer (an MP4 without its index).
 enum class Left { nothing, headerOnly };

@@ -348,15 +348,14 @@ int TinyTranscoder::video_step(Work& w, const AVPacket* packet) {
     if (w.scaler) {
       // The converter follows the frame: a stream whose picture size or sample
       // layout changes midway is never read with the sizes of its first frames.
+      // One that cannot be made for it leaves the frames as they are, as at the start.
       w.scaler = sws_getCachedContext(w.scaler, w.frame->width, w.frame->height,
                                       static_cast<AVPixelFormat>(w.frame->format), w.encoder->width,
                                       w.encoder->height, w.encoder->pix_fmt, SWS_BICUBIC, nullptr,
                                       nullptr, nullptr);
-      if (!w.scaler) {
-        lg().error("Could not create scaling context");
-        av_frame_unref(w.frame);
-        return -1;
-      }
+      if (!w.scaler) lg().error("Could not create scaling context");
+    }
+    if (w.scaler) {
       if (!w.converted) {
         if (!(w.converted = av_frame_alloc())) {
           lg().error("[video]Could not allocate sws_frame");

@@ -46,10 +46,11 @@ int ocsp_check_server_certs(X509* first, X509* second, X509* third);
 
 // OCSP status of at most 50 certificates at the responder named by the first
 // OCSP access location among them; issuer null means each is its own. status
-// gets 0 good, 1 revoked, 2 unknown per certificate, and only from a response
-// whose signature verified with a trusted certificate. 1; 0x0D020010 over
-// 50 certificates; 0x0D020011 signature not verified; 0x0D020012 response
-// not successful; -1 no responder location or no response.
+// gets 0 good, 1 revoked, 2 unknown per certificate, also when the response's
+// signature does not verify with a trusted certificate. 1; 0x0D020010 over
+// 50 certificates; 0x0D020011 signature not verified; 0x0D020012 a basic
+// response under a status other than successful (no status written); -1 no
+// responder location, no response or none with a basic response inside.
 int certs_check_with_ocsp(X509* issuer, STACK_OF(X509)* trusted, STACK_OF(X509)* certs,
                           int* status);
 // The response's SM2-with-SM3 signature with signer's key; -1 when absent.

@@ -154,8 +154,7 @@ int certs_check_with_ocsp(X509* issuer, STACK_OF(X509) * trusted, STACK_OF(X509)
   std::unique_ptr<OCSP_RESPONSE, OpenSslFree> resp(
       process_responder(req.get(), host, path, port, tls, nullptr, kOcspWaitSeconds));
   if (!resp) return -1;
-  // An unsuccessful answer (tryLater, unauthorized, ...) carries no basic response.
-  if (OCSP_response_status(resp.get()) != OCSP_RESPONSE_STATUS_SUCCESSFUL) return QZCA_OCSP_STATUS;
+  // An answer with no basic response (as tryLater or unauthorized come) has nothing to read.
   std::unique_ptr<OCSP_BASICRESP, OpenSslFree> bs(OCSP_response_get1_basic(resp.get()));
   if (!bs) return -1;
 
@@ -178,6 +177,7 @@ int certs_check_with_ocsp(X509* issuer, STACK_OF(X509) * trusted, STACK_OF(X509)
     if (store && OCSP_basic_verify(bs.get(), trusted, store.get(), OCSP_TRUSTOTHER) == 1)
       verified = 1;
   }
+  if (OCSP_response_status(resp.get()) != OCSP_RESPONSE_STATUS_SUCCESSFUL) return QZCA_OCSP_STATUS;
   // The statuses are written whatever the signature gave; the result says whether they are the
   // responder's own.
   for (int i = 0; i < count; ++i) {

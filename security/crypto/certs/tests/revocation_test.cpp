@@ -147,6 +147,73 @@ TEST_F(RevocationTest, RsaResponderGoesThroughOpenSslVerification) {
             -1);
 }
 
+// A responder that answers every POST with the same OCSPResponse bytes.
+SpawnedServer fixedResponder(int port, const std::string& responseFile, const std::string& log) {
+  static const char* kScript =
+      "import http.server, sys\n"
+      "body = open(sys.argv[2], 'rb').read()\n"
+      "class H(http.server.BaseHTTPRequestHandler):\n"
+      "    def do_POST(self):\n"
+      "        self.rfile.read(int(self.headers['Content-Length']))\n"
+      "        self.send_response(200)\n"
+      "        self.send_header('Content-Type', 'application/ocsp-response')\n"
+      "        self.send_header('Content-Length', str(len(body)))\n"
+      "        self.end_headers()\n"
+      "        self.wfile.write(body)\n"
+      "    def log_message(self, *args):\n"
+      "        pass\n"
+      "server = http.server.HTTPServer(('127.0.0.1', int(sys.argv[1])), H)\n"
+      "print('answering', flush=True)\n"
+      "server.serve_forever()\n";
+  return SpawnedServer({"python3", "-u", "-c", kScript, std::to_string(port), responseFile}, log,
+                       "answering");
+}
+
+// A response that is not successful: without a basic response inside it there is nothing to
+// read (-1); with one, the status decides after the signature (0x0D020012), and no status is
+// written either way.
+TEST_F(RevocationTest, UnsuccessfulResponses) {
+  auto* certs = stack({"rsa_leaf.pem", "rsa_revoked.pem"});
+  // tryLater (3), as a responder sends it: the status alone.
+  const auto tryLater = dir_->write("try_later.der", Bytes{0x30, 0x03, 0x0A, 0x01, 0x03});
+  {
+    SpawnedServer responder = fixedResponder(rsaPort_, tryLater.string(), path("fixed_ocsp.log"));
+    ASSERT_TRUE(responder.running());
+    int status[2] = {-7, -7};
+    EXPECT_EQ(certs_check_with_ocsp(cert("rsa_root.pem"), stack({"rsa_root.pem"}), certs, status),
+              -1);
+    EXPECT_EQ(status[0], -7);
+    EXPECT_EQ(status[1], -7);
+  }
+
+  // A signed basic response under the status internalError (2).
+  {
+    SpawnedServer real(ocspCommand(rsaResponder(), rsaPort_), path("rsa_ocsp.log"),
+                       "waiting for OCSP client connections");
+    ASSERT_TRUE(real.running());
+    run("openssl ocsp -issuer " + path("rsa_root.pem") + " -cert " + path("rsa_leaf.pem") +
+        " -url http://127.0.0.1:" + std::to_string(rsaPort_) + " -no_nonce -noverify -respout " +
+        path("rsa_resp.der") + " >/dev/null 2>&1");
+  }
+  Bytes signed_ = testing::readFile(path("rsa_resp.der"));
+  ASSERT_GT(signed_.size(), 8u);
+  const size_t header = (signed_[1] & 0x80) ? 2 + (signed_[1] & 0x7F) : 2;
+  ASSERT_EQ(signed_[header], 0x0A);
+  ASSERT_EQ(signed_[header + 2], 0x00);
+  signed_[header + 2] = 0x02;
+  const auto internalError = dir_->write("internal_error.der", signed_);
+  SpawnedServer responder = fixedResponder(rsaPort_, internalError.string(), path("fixed_ocsp.log"));
+  ASSERT_TRUE(responder.running());
+  for (const char* trust : {"rsa_root.pem", "rsa_other.pem"}) {
+    SCOPED_TRACE(trust);
+    int status[2] = {-7, -7};
+    EXPECT_EQ(certs_check_with_ocsp(cert("rsa_root.pem"), stack({trust}), certs, status),
+              QZCA_OCSP_STATUS);
+    EXPECT_EQ(status[0], -7);
+    EXPECT_EQ(status[1], -7);
+  }
+}
+
 TEST_F(RevocationTest, RefusedBeforeAnyTraffic) {
   std::vector<std::string> many(51, "gm_leaf.pem");
   std::vector<int> status(51, -7);

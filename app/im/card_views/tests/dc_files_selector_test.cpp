@@ -499,6 +499,9 @@ TEST_F(DCFilesSelectorTest, AHoveredActionShowsTheSharedBoxHighlightAndTooltip) 
   settle();
   EXPECT_FALSE(card.shownBoxTip());
   card.setParent(nullptr);
+  // The click on the box started a download: it ends (the test server has
+  // no such file) before the test does, so nothing of it runs on into the exit.
+  EXPECT_TRUE(until([&] { return state()->files()[0]->info.downloadStatus == Status::failed; }));
 }
 
 TEST_F(DCFilesSelectorTest, TheListShowsBusyFailedAndDoneFiles) {

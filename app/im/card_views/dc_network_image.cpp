@@ -10,6 +10,7 @@
 
 #include "app/im/card_views/dc_image_view.h"
 #include "app/services/log_util.h"
+#include "app/shell/controls/image_network.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -25,11 +26,6 @@ struct Entry {
 std::map<std::string, Entry>& entries() {
   static std::map<std::string, Entry> all;
   return all;
-}
-
-QNetworkAccessManager& network() {
-  static QNetworkAccessManager* manager = new QNetworkAccessManager;
-  return *manager;
 }
 
 void finish(const std::string& url, QImage image) {
@@ -63,7 +59,7 @@ QCoro::Task<void> download(std::string url, std::string auth) {
       request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
     }
   }
-  QNetworkReply* reply = network().get(request);
+  QNetworkReply* reply = imageNetwork().get(request);
   auto body = std::make_shared<QByteArray>();
   QObject::connect(reply, &QNetworkReply::readyRead, reply,
                    [reply, body] { body->append(reply->readAll()); });

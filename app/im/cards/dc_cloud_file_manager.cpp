@@ -18,6 +18,7 @@
 #include "app/services/http_client.h"
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
+#include "app/shell/controls/image_network.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
@@ -360,10 +361,12 @@ QCoro::Task<void> DCCloudFileManager::dcDownloadCloudFile(
     throw CardFileError("cannot write " + partial + ": " + file->errorString().toStdString());
   }
 
-  QNetworkAccessManager manager;
-  // Redirects are followed here, so that the host's headers for the store go
-  // only to the store's own origin, never to another address it sends us to.
-  manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  // The application's manager: one held by this transfer would keep its
+  // network thread working through the process's exit while the transfer
+  // waits. Redirects are followed here, so that the host's headers for the
+  // store go only to the store's own origin, never to another address it
+  // sends us to.
+  QNetworkAccessManager& manager = imageNetwork();
   const QUrl storeUrl(QString::fromStdString(url));
   QUrl target = storeUrl;
   bool atStore = true;
@@ -371,6 +374,7 @@ QCoro::Task<void> DCCloudFileManager::dcDownloadCloudFile(
   QNetworkReply* reply = nullptr;
   for (int redirects = 0;; ++redirects) {
     QNetworkRequest request(target);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (atStore) {
       for (const auto& [head, value] : heads) {
         request.setRawHeader(QByteArray::fromStdString(head), QByteArray::fromStdString(value));

@@ -1,5 +1,5 @@
 #pragma once
-// The one network manager that picture views download with.
+// The one network manager that picture views and card files download with.
 #include <QNetworkAccessManager>
 
 // Owned by the application, so it ends with the event loop it runs on: a

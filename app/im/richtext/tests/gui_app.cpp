@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 
 namespace {
 
@@ -13,6 +14,15 @@ class GuiApp : public ::testing::Environment {
     static char name[] = "card_richtext_test";
     static char* argv[] = {name, nullptr};
     if (!qApp) new QApplication(argc, argv);
+  }
+  // The application outlives the tests, so what it owns is never destroyed:
+  // its network managers are ended here, before the statics go, as ending one
+  // waits for its network thread, which would otherwise still be connecting
+  // during the exit.
+  void TearDown() override {
+    if (!qApp) return;
+    for (auto* manager : qApp->findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly))
+      delete manager;
   }
 };
 

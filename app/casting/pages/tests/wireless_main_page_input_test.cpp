@@ -59,6 +59,16 @@ class WirelessMainPageInputTest : public CastingPageTest {
       QApplication::processEvents();
     }
   }
+  // Clicks the scene's add link: the one search row it adds, or none.
+  template <class Scene>
+  ToSearchDeviceItemWidget* addRoomRow(Scene* scene) {
+    auto* add = scene->appendButton()->template findChild<_DesktopHoverButtonState*>();
+    if (!add) return nullptr;
+    pointer->click(*add, window_events::middleOf(*add));
+    settleUi();
+    return scene->searchRows().size() == 1 ? scene->searchRows()[0] : nullptr;
+  }
+
   template <typename Scene>
   Scene* scene() {
     return dynamic_cast<Scene*>(mainPage->scene());
@@ -279,12 +289,8 @@ TEST_F(WirelessMainPageInputTest, AnAddedRoomIsSearchedPickedAndDeletedWithThePo
   pointer->click(*input->codeInput()->field(), window_events::middleOf(*input->codeInput()->field()));
   keys("888888");
   ASSERT_EQ(vm().mainDeviceQueryState(), MainDeviceQueryState::SUCCESS);
-  auto* add = input->appendButton()->findChild<_DesktopHoverButtonState*>();
-  ASSERT_NE(add, nullptr);
-  pointer->click(*add, window_events::middleOf(*add));
-  settleUi();
-  ASSERT_EQ(input->searchRows().size(), 1u);
-  ToSearchDeviceItemWidget* row = input->searchRows()[0];
+  ToSearchDeviceItemWidget* row = addRoomRow(input);
+  ASSERT_NE(row, nullptr);
   ASSERT_TRUE(row->editor()->hasFocus()) << "a new field takes the focus";
   keys("B2");
   ASSERT_NE(popup(), nullptr);
@@ -350,12 +356,8 @@ TEST_F(WirelessMainPageInputTest, AChosenRoomIsDeletedFromItsHoverIcon) {
   ASSERT_NE(input, nullptr);
   pointer->click(*input->codeInput()->field(), window_events::middleOf(*input->codeInput()->field()));
   keys("888888");
-  auto* add = input->appendButton()->findChild<_DesktopHoverButtonState*>();
-  ASSERT_NE(add, nullptr);
-  pointer->click(*add, window_events::middleOf(*add));
-  settleUi();
-  ASSERT_EQ(input->searchRows().size(), 1u);
-  ToSearchDeviceItemWidget* row = input->searchRows()[0];
+  ToSearchDeviceItemWidget* row = addRoomRow(input);
+  ASSERT_NE(row, nullptr);
   keys("B2");
   ASSERT_NE(popup(), nullptr);
   pointer->click(*popup()->rows()[0], QPointF(60, 20));

@@ -29,6 +29,28 @@ xcb_window_t makeWindow(xcb_connection_t* c, int16_t x, int16_t y, const char* w
   return w;
 }
 
+// The mirror tool on a queue of the test's own, with the desktop's windows,
+// its reverse-control link connected to a loopback box.
+struct ReverseControlLink {
+  ReverseControlLink() {
+    useX11Windows(tool, std::make_shared<X11WindowServer>());
+    if (!box.server.acceptOn("127.0.0.1", 0)) return;
+    tool.eventReverseControl(
+        "127.0.0.1", defaults::Value(defaults::Value::Dict{
+                         {"tcpChannelPort", int64_t{box.server.localPort()}}, {"status", 0}}));
+    connected = pump([&] { return box.peer && tool.reverseCtrlSocket().isConnect(); });
+  }
+  bool pump(const std::function<bool()>& done) {
+    return queue.runUntil(done, dispatch::Millis(5000));
+  }
+  dispatch::VirtualClock clock;
+  dispatch::Queue queue{"main", &clock};
+  dispatch::ScopedMainQueue main{queue};
+  NXMivoMirrorTool tool{nullptr, &queue};
+  casting::testing::LoopbackPeer box{queue};
+  bool connected = false;
+};
+
 TEST(X11WindowSourceTest, TheListHoldsTheScreenAndTheWindowsThatCanBeCaptured) {
   input::testing::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.display().empty());
@@ -99,20 +121,11 @@ TEST(X11WindowSourceTest, ReverseControlTouchesDriveTheDesktopPointer) {
   xcb_map_window(c, w);
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
-  dispatch::VirtualClock clock;
-  dispatch::Queue queue("main", &clock);
-  dispatch::ScopedMainQueue main(queue);
-  NXMivoMirrorTool tool(nullptr, &queue);
-  useX11Windows(tool, std::make_shared<X11WindowServer>());
-  casting::testing::LoopbackPeer box(queue);
-  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
-  tool.eventReverseControl(
-      "127.0.0.1", defaults::Value(defaults::Value::Dict{
-                       {"tcpChannelPort", int64_t{box.server.localPort()}}, {"status", 0}}));
-  const auto pump = [&](const std::function<bool()>& done) {
-    return queue.runUntil(done, dispatch::Millis(5000));
-  };
-  ASSERT_TRUE(pump([&] { return box.peer && tool.reverseCtrlSocket().isConnect(); }));
+  ReverseControlLink link;
+  ASSERT_TRUE(link.connected);
+  NXMivoMirrorTool& tool = link.tool;
+  casting::testing::LoopbackPeer& box = link.box;
+  const auto pump = [&](const std::function<bool()>& done) { return link.pump(done); };
   const auto touch = [&](std::vector<uint8_t> packet) {
     box.peer->writeData(std::move(packet), net::TcpSocket::kNoTimeout, 0);
   };
@@ -190,20 +203,11 @@ TEST(X11WindowSourceTest, ReverseControlTouchesScaleByTheScreenOfTheFocusedWindo
   xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, inner, XCB_CURRENT_TIME);
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
-  dispatch::VirtualClock clock;
-  dispatch::Queue queue("main", &clock);
-  dispatch::ScopedMainQueue main(queue);
-  NXMivoMirrorTool tool(nullptr, &queue);
-  useX11Windows(tool, std::make_shared<X11WindowServer>());
-  casting::testing::LoopbackPeer box(queue);
-  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
-  tool.eventReverseControl(
-      "127.0.0.1", defaults::Value(defaults::Value::Dict{
-                       {"tcpChannelPort", int64_t{box.server.localPort()}}, {"status", 0}}));
-  const auto pump = [&](const std::function<bool()>& done) {
-    return queue.runUntil(done, dispatch::Millis(5000));
-  };
-  ASSERT_TRUE(pump([&] { return box.peer && tool.reverseCtrlSocket().isConnect(); }));
+  ReverseControlLink link;
+  ASSERT_TRUE(link.connected);
+  NXMivoMirrorTool& tool = link.tool;
+  casting::testing::LoopbackPeer& box = link.box;
+  const auto pump = [&](const std::function<bool()>& done) { return link.pump(done); };
   const auto pointerAt = [&](double x, double y) {
     for (const auto& e : posted.events)
       if (e.kind == input::InputEvent::Kind::mouse && e.type == 5 && e.x == x && e.y == y)

@@ -47,9 +47,6 @@ inline QPointF inWindow(const QWidget& view, QPointF at) {
 
 inline QPointF middleOf(const QWidget& view) { return QPointF(view.width() / 2.0, view.height() / 2.0); }
 
-// One pointer: the buttons it holds, the time its events carry (so that two
-// clicks are never read as a double click unless asked). Each event goes to
-// the window of the view it names, so a pop-up's own window takes its clicks.
 // One row of a table of pointer strokes on a control: whether the stroke
 // should tap it.
 struct TapStroke {
@@ -60,6 +57,9 @@ struct TapStroke {
   bool taps;
 };
 
+// One pointer: the buttons it holds, the time its events carry (so that two
+// clicks are never read as a double click unless asked). Each event goes to
+// the window of the view it names, so a pop-up's own window takes its clicks.
 class Pointer {
  public:
   explicit Pointer(const QWidget& anyViewOfTheWindow) : window_(windowOf(anyViewOfTheWindow)) {}

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QNetworkAccessManager>
+
+#include "app/shell/controls/tests/control_test_support.h"
 
 namespace {
 
@@ -15,15 +16,8 @@ class GuiApp : public ::testing::Environment {
     static char* argv[] = {name, nullptr};
     if (!qApp) new QApplication(argc, argv);
   }
-  // The application outlives the tests, so what it owns is never destroyed:
-  // its network managers are ended here, before the statics go, as ending one
-  // waits for its network thread, which would otherwise still be connecting
-  // during the exit.
-  void TearDown() override {
-    if (!qApp) return;
-    for (auto* manager : qApp->findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly))
-      delete manager;
-  }
+  // Before the statics go.
+  void TearDown() override { endApplicationNetwork(); }
 };
 
 const auto* const kGuiApp = ::testing::AddGlobalTestEnvironment(new GuiApp);

@@ -10,17 +10,10 @@
 
 namespace {
 
-// The application outlives the tests, so what it owns is never destroyed.
-// Network managers are ended here, before the statics go: ending one waits
-// for its network thread, which otherwise still runs during exit.
+// Before the statics go.
 class EndNetworkAtTearDown : public ::testing::Environment {
  public:
-  void TearDown() override {
-    if (!QCoreApplication::instance()) return;
-    for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>(
-             Qt::FindDirectChildrenOnly))
-      delete manager;
-  }
+  void TearDown() override { endApplicationNetwork(); }
 };
 
 }  // namespace
@@ -33,6 +26,13 @@ void ensureTestApplication() {
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
   ::testing::AddGlobalTestEnvironment(new EndNetworkAtTearDown);
+}
+
+void endApplicationNetwork() {
+  if (!QCoreApplication::instance()) return;
+  for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>(
+           Qt::FindDirectChildrenOnly))
+    delete manager;
 }
 
 QImage renderWidget(QWidget* widget) {

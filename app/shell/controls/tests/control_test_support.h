@@ -9,6 +9,11 @@
 // A QApplication for widget tests, on the offscreen platform unless one is set.
 void ensureTestApplication();
 
+// Ends the network managers the application owns. The application outlives
+// the tests, so what it owns is never destroyed, and ending a manager waits
+// for its network thread, which would otherwise still run during the exit.
+void endApplicationNetwork();
+
 // The widget (and what floats above it in its window) as painted now.
 QImage renderWidget(QWidget* widget);
 

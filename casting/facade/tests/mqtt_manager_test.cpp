@@ -189,6 +189,13 @@ class MQTTManagerTest : public ::testing::Test {
   bool pump(const std::function<bool()>& done) {
     return queue_.runUntil(done, dispatch::Millis(5000));
   }
+  // The phone listening and the remote connected, its subscription settled.
+  void connectTo(Phone& phone) {
+    ASSERT_TRUE(pump([&] { return phone.subscribed.load(); }));
+    mqtt_.connect();
+    ASSERT_TRUE(pump([&] { return mqtt_.isConnected(); }));
+    queue_.runUntil([] { return false; }, dispatch::Millis(200));
+  }
   // Waits for the n-th state message and gives it.
   V state(Phone& phone, size_t n) {
     EXPECT_TRUE(pump([&] {
@@ -215,10 +222,7 @@ class MQTTManagerTest : public ::testing::Test {
 
 TEST_F(MQTTManagerTest, ThePhoneStartsStepsAndClosesTheShow) {
   Phone phone(broker_.port, "s3cret", queue_);
-  ASSERT_TRUE(pump([&] { return phone.subscribed.load(); }));
-  mqtt_.connect();
-  ASSERT_TRUE(pump([&] { return mqtt_.isConnected(); }));
-  queue_.runUntil([] { return false; }, dispatch::Millis(200));  // its subscription settles
+  ASSERT_NO_FATAL_FAILURE(connectTo(phone));
 
   // Noise first: none of it is answered.
   phone.send(" ");
@@ -309,10 +313,7 @@ TEST_F(MQTTManagerTest, ThePhoneStartsStepsAndClosesTheShow) {
 // disconnected finds no connection: the goodbye is the phone's last message.
 TEST_F(MQTTManagerTest, NothingGoesOutAfterTheGoodbye) {
   Phone phone(broker_.port, "s3cret", queue_);
-  ASSERT_TRUE(pump([&] { return phone.subscribed.load(); }));
-  mqtt_.connect();
-  ASSERT_TRUE(pump([&] { return mqtt_.isConnected(); }));
-  queue_.runUntil([] { return false; }, dispatch::Millis(200));  // its subscription settles
+  ASSERT_NO_FATAL_FAILURE(connectTo(phone));
 
   // A large publication elsewhere keeps the queue busy while the state waits.
   mqtt_.sendMsg(std::string(64 << 20, 'x'), "elsewhere");
